@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <optional>
+
+// The user's well-known folders, the private working folder and whole-file reads and writes.
+class FileStore {
+public:
+  enum class Access { Default, OwnerOnly };
+
+  static QString homePath();
+  static QString desktopPath();
+  static QString downloadsPath();
+  // Home folder + "/.zelp"; never creates it.
+  static QString privateKeyFolder();
+
+  // Writes all bytes or nothing: the file is replaced only once the new content is complete.
+  // Folders on the way are created; files in the private working folder are always owner-only.
+  static bool save(const QString &path, const std::optional<QByteArray> &data,
+                   Access access = Access::Default);
+  static bool save(const QString &path, const QString &text, Access access = Access::Default);
+  static std::optional<QString> readText(const QString &path);
+  static std::optional<QByteArray> read(const QString &path);
+  static void remove(const QString &path);
+  static void removeMatching(const QString &folder, const QString &pattern);
+  static void makeDir(const QString &folder);
+};

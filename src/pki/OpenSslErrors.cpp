@@ -1,0 +1,16 @@
+#include "pki/OpenSslErrors.h"
+
+#include "common/SystemLog.h"
+
+#include <openssl/err.h>
+
+void logOpenSslErrors(const char *context) {
+  QString reasons;
+  while (unsigned long code = ERR_get_error()) {
+    char buffer[256];
+    ERR_error_string_n(code, buffer, sizeof buffer);
+    if (!reasons.isEmpty()) reasons += QStringLiteral("; ");
+    reasons += QString::fromLatin1(buffer);
+  }
+  if (!reasons.isEmpty()) SystemLog::write(QString::fromLatin1(context) + QStringLiteral(": ") + reasons);
+}

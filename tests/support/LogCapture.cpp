@@ -1,0 +1,35 @@
+#include "support/LogCapture.h"
+
+#include "common/SystemLog.h"
+
+#include <QMutex>
+
+struct LogCapture::State {
+  mutable QMutex mutex;
+  QStringList lines;
+};
+
+LogCapture::LogCapture() : state_(new State) {
+  State *state = state_;
+  SystemLog::setSink([state](const QString &line) {
+    QMutexLocker lock(&state->mutex);
+    state->lines << line;
+  });
+}
+
+LogCapture::~LogCapture() {
+  SystemLog::setSink({});
+  delete state_;
+}
+
+QStringList LogCapture::lines() const {
+  QMutexLocker lock(&state_->mutex);
+  return state_->lines;
+}
+
+bool LogCapture::contains(const QString &text) const {
+  for (const QString &line : lines()) {
+    if (line.contains(text)) return true;
+  }
+  return false;
+}
