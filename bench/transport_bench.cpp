@@ -1,0 +1,58 @@
+// One request's client-side work in each cipher mode, without the network: build and encrypt
+// the form, encode it, then decrypt, decode and parse a reply.
+#include "PeerCipher.h"
+#include "common/CommonUtility.h"
+#include "common/GatewaySettings.h"
+#include "pki/MessageCipher.h"
+#include "pki/RSAUtility.h"
+#include "support/TestKeys.h"
+
+#include <QStringEncoder>
+#include <benchmark/benchmark.h>
+
+namespace {
+const QByteArray kKey = "K7mQ2xV9pL4sT8wZ";
+const QString kReply =
+    "<Root><rtnCode>0</rtnCode><rtnMsg>成功</rtnMsg><fnStatus>10</fnStatus>"
+    "<certCount>1</certCount><effectCertCount>1</effectCertCount></Root>";
+
+QByteArray big5(const QString &text) { return QStringEncoder("Big5")(text); }
+
+void readReply(const QString &wire, bool session) {
+  const auto cipher = CommonUtility().base64Decode(wire);
+  const auto plain = session ? RSAUtility().decryptWithAes(kKey, *cipher)
+                             : RSAUtility().decryptWithPublicKey(*cipher);
+  std::optional<QString> code, msg;
+  auto doc = CommonUtility().getXmlDoc(CommonUtility::decodeBig5(*plain), &code, &msg);
+  benchmark::DoNotOptimize(doc.get());
+}
+
+void PublicKeyRequest(benchmark::State &state) {
+  GatewaySettings::setPublicKeyFile(TestKeys::get().gatewayPublic);
+  const auto peer = PeerCipher::fromPemFile(TestKeys::get().gatewayPrivate);
+  const QString wire = *peer->encryptReply(big5(kReply));
+  for (auto _ : state) {
+    ParamMap params{{"id", "A123456789"}, {"pwd", "Passw0rd!"}};
+    for (auto &value : params) value = RSAUtility().encryptAndB64WithPublicKey(value);
+    params.insert("osType", RSAUtility().encryptAndB64WithPublicKey("MacOS"));
+    benchmark::DoNotOptimize(CommonUtility().getHttpSendData(params));
+    readReply(wire, false);
+  }
+}
+BENCHMARK(PublicKeyRequest);
+
+void SessionKeyRequest(benchmark::State &state) {
+  GatewaySettings::setPublicKeyFile(TestKeys::get().gatewayPublic);
+  const QString wire = PeerCipher::encryptAesReply(kKey, big5(kReply));
+  for (auto _ : state) {
+    ParamMap params{{"cn", "A123456789-00"}};
+    for (auto &value : params) value = RSAUtility().encryptAndB64WithAes(kKey, value);
+    params.insert("osType", RSAUtility().encryptAndB64WithPublicKey("MacOS"));
+    benchmark::DoNotOptimize(CommonUtility().getHttpSendData(params));
+    readReply(wire, true);
+  }
+}
+BENCHMARK(SessionKeyRequest);
+}  // namespace
+
+BENCHMARK_MAIN();

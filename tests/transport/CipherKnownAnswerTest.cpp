@@ -1,0 +1,81 @@
+// Known answers made by the openssl command line, not by our code.
+#include "common/GatewaySettings.h"
+#include "pki/RSAUtility.h"
+#include "support/OpensslCli.h"
+#include "support/TempHome.h"
+#include "support/TestKeys.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+const QByteArray kSessionKey = "0123456789abcdefEXTRA";  // only the first 16 bytes count
+
+class CipherKnownAnswer : public ::testing::Test {
+protected:
+  void SetUp() override { GatewaySettings::setPublicKeyFile(TestKeys::get().gatewayPublic); }
+  void TearDown() override { GatewaySettings::reset(); }
+
+  // The private-key operation (PKCS#1 v1.5 type 1) as the gateway does it, by openssl.
+  QByteArray signedBlock(const QByteArray &plain) {
+    const auto r = runOpenssl({"pkeyutl", "-sign", "-inkey", TestKeys::get().gatewayPrivate,
+                               "-pkeyopt", "rsa_padding_mode:pkcs1"},
+                              plain);
+    EXPECT_TRUE(r.ok()) << r.err.constData();
+    EXPECT_EQ(r.out.size(), 256);
+    return r.out;
+  }
+};
+
+TEST_F(CipherKnownAnswer, AesMatchesOpensslUnderFixedIv) {
+  const QString text = "A123456789 簽章";
+  const auto r = runOpenssl({"enc", "-aes-128-cbc", "-K", kSessionKey.left(16).toHex(), "-iv",
+                             QByteArray("7391846025736184").toHex(), "-base64", "-A"},
+                            text.toUtf8());
+  ASSERT_TRUE(r.ok()) << r.err.constData();
+  EXPECT_EQ(RSAUtility().encryptAndB64WithAes(kSessionKey, text), QString::fromLatin1(r.out.trimmed()));
+  const auto plain = RSAUtility().decryptWithAes(kSessionKey, QByteArray::fromBase64(r.out));
+  EXPECT_EQ(plain, text.toUtf8());
+}
+
+TEST_F(CipherKnownAnswer, AesRefusesBadPaddingShortKeyAndBadLength) {
+  const QByteArray cipher = QByteArray::fromBase64(
+      RSAUtility().encryptAndB64WithAes(kSessionKey, "hello").toLatin1());
+  QByteArray corrupt = cipher;
+  corrupt[corrupt.size() - 1] = char(corrupt.at(corrupt.size() - 1) ^ 0x5A);
+  EXPECT_FALSE(RSAUtility().decryptWithAes(kSessionKey, corrupt));
+  EXPECT_FALSE(RSAUtility().decryptWithAes(kSessionKey, cipher.left(15)));
+  EXPECT_FALSE(RSAUtility().decryptWithAes(kSessionKey, QByteArray()));
+  EXPECT_FALSE(RSAUtility().decryptWithAes("short", cipher));
+  EXPECT_EQ(RSAUtility().encryptAndB64WithAes("short", "x"), QString(""));
+}
+
+TEST_F(CipherKnownAnswer, PublicKeyReplyOfOneAndTwoBlocks) {
+  const QByteArray first = "<Root><rtnCode>0</rtnCode>";
+  const QByteArray second = "<rtnMsg>ok</rtnMsg></Root>";
+  EXPECT_EQ(RSAUtility().decryptWithPublicKey(signedBlock(first)), first);
+  EXPECT_EQ(RSAUtility().decryptWithPublicKey(signedBlock(first) + signedBlock(second)),
+            first + second);
+}
+
+TEST_F(CipherKnownAnswer, BadBlockIsSkippedButAllBadFails) {
+  const QByteArray good = signedBlock("kept");
+  const QByteArray junk(256, '\x42');
+  EXPECT_EQ(RSAUtility().decryptWithPublicKey(junk + good), QByteArray("kept"));
+  EXPECT_FALSE(RSAUtility().decryptWithPublicKey(junk + junk));
+  EXPECT_FALSE(RSAUtility().decryptWithPublicKey(QByteArray()));
+}
+
+TEST_F(CipherKnownAnswer, PublicKeyValueDecryptsWithOpensslAndIsRandomised) {
+  const QString value = QString(245, u'x');
+  const QString a = RSAUtility().encryptAndB64WithPublicKey(value);
+  const QString b = RSAUtility().encryptAndB64WithPublicKey(value);
+  EXPECT_EQ(a.size(), 344);
+  EXPECT_NE(a, b);
+  const auto r = runOpenssl({"pkeyutl", "-decrypt", "-inkey", TestKeys::get().gatewayPrivate,
+                             "-pkeyopt", "rsa_padding_mode:pkcs1"},
+                            QByteArray::fromBase64(a.toLatin1()));
+  ASSERT_TRUE(r.ok()) << r.err.constData();
+  EXPECT_EQ(r.out, value.toUtf8());
+  EXPECT_EQ(RSAUtility().encryptAndB64WithPublicKey(QString(246, u'x')), QString(""));
+}
+}  // namespace
