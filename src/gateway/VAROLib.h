@@ -41,6 +41,49 @@ public:
                          std::optional<QString> *dataOut) const;
   QString getErrMsg(int32_t code) const;
 
+  // --- Session -------------------------------------------------------------------------
+  int32_t login(const QString &id, const QString &pwd, std::optional<QString> *errMsg);
+  int32_t logout(const QString &id);
+  int32_t getFnStatus(const QString &cn, std::optional<QString> *fnStatus, int32_t *certCount,
+                      int32_t *effectCertCount, std::optional<QString> *errMsg);
+  int32_t iAmAlive();
+
+  // --- Configuration ---------------------------------------------------------------------
+  std::optional<QString> getSysCfg(const QString &key);
+  void setSysCfg(const QString &key, const std::optional<QString> &cfgValue);
+
+  // --- Certificate operations ------------------------------------------------------------
+  int32_t applyCert(const QString &cn, std::optional<QString> *b64PrivateKey,
+                    std::optional<QString> *b64Cert, std::optional<CertInfo> *certInfo,
+                    std::optional<QString> *errMsg);
+  int32_t renewCert(const QString &cn, const QString &pfxFilePath, const QString &pfxFilePwd,
+                    std::optional<QString> *b64Cert, std::optional<CertInfo> *certInfo,
+                    std::optional<QString> *errMsg);
+  int32_t exportCert(const QString &b64Cert, const std::optional<QString> &b64PrivateKey,
+                     const QString &pfxFilePath, const QString &pfxFilePwd,
+                     std::optional<QString> *errMsg);
+  int32_t activeCert(int32_t certApplyId, const std::optional<QString> &pfxFilePath,
+                     std::optional<QString> *errMsg);
+
+  // --- Certificate queries ---------------------------------------------------------------
+  int32_t qrySvrCertInfo(const QString &cn, std::optional<CertInfo> *certInfo,
+                         std::optional<QString> *errMsg);
+  std::optional<CertInfo> getLastActiveCertInfo(const QString &cn);
+  int32_t qryClntCertInfo(const QString &cn, const QString &pfxFilePath, const QString &pfxFilePwd,
+                          std::optional<CertInfo> *certInfo, std::optional<QString> *errMsg);
+  std::optional<CertInfo> getClientCertInfo(const QString &pfxFilePath, const QString &pfxFilePwd,
+                                            const std::optional<QString> &cn,
+                                            const std::optional<QString> &issuser,
+                                            const std::optional<QString> &hexSerial,
+                                            const std::optional<QString> &certHash);
+
+  // --- Version check, update download, identity check ------------------------------------
+  int32_t versionCheck(std::optional<QString> *errMsg);
+  // Path of the downloaded client package, or "".
+  QString dlNewClient();
+  int32_t qorIDVerify(const QString &id, const QString &userPIN, const QString &userBirthday,
+                      std::optional<QString> *errMsg);
+
 private:
   mutable QMutex mutex_;
   std::optional<QString> httpSessionId_;
