@@ -139,3 +139,133 @@ int32_t RSAUtility::decryptWithAes(const QByteArray &aesKey, const unsigned char
   return toOutput(MessageCipher::decryptWithAes(aesKey, fromRaw(dataIn, dataInSize)), dataOut,
                   dataOutSize);
 }
+
+// --- Key pairs, PKCS#12 files, PKCS#7 signatures and names -------------------------------
+// Thin forwarding to the classes that do each job.
+#include "common/ResultCodes.h"
+#include "pki/Asn1TimeText.h"
+#include "pki/CertInfoBuilder.h"
+#include "pki/CsrBuilder.h"
+#include "pki/Pkcs12PasswordChange.h"
+#include "pki/Pkcs12Reader.h"
+#include "pki/Pkcs12Saver.h"
+#include "pki/Pkcs12Writer.h"
+#include "pki/Pkcs7Signer.h"
+#include "pki/SubjectName.h"
+#include "pki/X509NameText.h"
+
+int32_t RSAUtility::createCSR(const QString &cn, int32_t keyLength, std::optional<QString> *csr,
+                              std::optional<QString> *privateKey) const {
+  return CsrBuilder::create(cn, keyLength, csr, privateKey);
+}
+
+int32_t RSAUtility::exportP12ToFile(const QString &b64Cert,
+                                    const std::optional<QString> &b64PrivateKey,
+                                    const QString &pfxFilePath, const QString &pfxFilePwd,
+                                    std::optional<QString> * /*errMsg: never set*/) const {
+  return Pkcs12Saver(b64Cert, pfxFilePath, pfxFilePwd).exportWith(b64PrivateKey);
+}
+
+int32_t RSAUtility::savePfxFile(const QString &b64Cert, const QString &b64PrivateKey,
+                                const QString &pfxFilePath, const QString &pfxFilePwd) const {
+  return Pkcs12Saver(b64Cert, pfxFilePath, pfxFilePwd).saveWithKey(b64PrivateKey);
+}
+
+int32_t RSAUtility::savePfxFile(const QString &b64Cert, const QString &pfxFilePath,
+                                const QString &pfxFilePwd) const {
+  return Pkcs12Saver(b64Cert, pfxFilePath, pfxFilePwd).saveWithKeySearch();
+}
+
+int32_t RSAUtility::savePfxFile(PKCS12 *pkcs12, const QString &pfxFilePath) const {
+  return Pkcs12Writer::write(pkcs12, pfxFilePath);
+}
+
+int32_t RSAUtility::loadPfx(const QString &pfxFilePath, const QString &pfxFilePwd,
+                            ossl::Pkcs12Ptr *pkcs12, std::optional<CertInfo> *certInfo) const {
+  ossl::Pkcs12Ptr opened;
+  Pkcs12Reader::Contents contents;
+  const int32_t code = Pkcs12Reader::open(pfxFilePath, pfxFilePwd.toUtf8(), &opened, &contents);
+  if (code != rc::kOk) return code;
+  if (certInfo) *certInfo = CertInfoBuilder::build(contents.cert.get());
+  if (pkcs12) *pkcs12 = std::move(opened);
+  return rc::kOk;
+}
+
+int32_t RSAUtility::loadPfx(const QString &pfxFilePath, const QString &pfxFilePwd,
+                            std::optional<CertInfo> *certInfo) const {
+  return loadPfx(pfxFilePath, pfxFilePwd, nullptr, certInfo);
+}
+
+namespace {
+std::optional<QString> derBase64(const unsigned char *der, int length) {
+  if (!der || length <= 0) return std::nullopt;
+  return CommonUtility().base64Encode(der, length);
+}
+}  // namespace
+
+int32_t RSAUtility::loadPfx(const QString &pfxFilePath, const QString &pfxFilePwd,
+                            std::optional<QString> *b64X509Cert, std::optional<QString> *b64P12Cert,
+                            std::optional<CertInfo> *certInfo) const {
+  ossl::Pkcs12Ptr p12;
+  const int32_t code = loadPfx(pfxFilePath, pfxFilePwd, &p12, certInfo);
+  if (code != rc::kOk) return code;
+  unsigned char *p12Der = nullptr;
+  const int p12Length = i2d_PKCS12(p12.get(), &p12Der);
+  const ossl::Bytes p12Bytes(p12Der);
+  const auto p12Text = derBase64(p12Bytes.get(), p12Length);
+  if (!p12Text) return rc::kOk;
+  if (b64P12Cert) *b64P12Cert = p12Text;
+  const auto contents = Pkcs12Reader::takeApart(p12.get(), pfxFilePwd.toUtf8());
+  if (!contents || !contents->cert) return rc::kPfxContentsUnreadable;
+  unsigned char *certDer = nullptr;
+  const int certLength = i2d_X509(contents->cert.get(), &certDer);
+  const ossl::Bytes certBytes(certDer);
+  const auto certText = derBase64(certBytes.get(), certLength);
+  if (certText && b64X509Cert) *b64X509Cert = certText;
+  return rc::kOk;
+}
+
+int32_t RSAUtility::checkPfxFile(const QString &pfxFilePath, const QString &pfxFilePwd,
+                                 const QString & /*certIssuer*/,
+                                 const QString & /*certHexSerial*/) const {
+  return loadPfx(pfxFilePath, pfxFilePwd, nullptr, nullptr);
+}
+
+int32_t RSAUtility::changePwd(const QString &pfxFilePath, const QString &pfxFileOldPwd,
+                              const QString &pfxFileNewPwd) const {
+  return Pkcs12PasswordChange::run(pfxFilePath, pfxFileOldPwd, pfxFileNewPwd);
+}
+
+QString RSAUtility::getX509NamePart(const X509_NAME *name, int nid) const {
+  return X509NameText::entry(name, nid);
+}
+
+QString RSAUtility::getCertUserIdFromCn(const QString &cn) const {
+  return CertInfoBuilder::certUserIdFromCn(cn);
+}
+
+std::optional<QString> RSAUtility::asn1TimeToLocalTimeStr(const ASN1_TIME *time) const {
+  return Asn1TimeText::toLocal(time);
+}
+
+int32_t RSAUtility::signPKCS7(const QString &pfxFilePath, const QString &pfxFilePwd,
+                              const QByteArray &plainText, std::optional<QByteArray> *sign) const {
+  ossl::Pkcs12Ptr p12;
+  const int32_t code = loadPfx(pfxFilePath, pfxFilePwd, &p12, nullptr);
+  if (code != rc::kOk) return code;
+  return signPKCS7(p12.get(), pfxFilePwd, plainText, sign);
+}
+
+int32_t RSAUtility::signPKCS7(PKCS12 *p12Cert, const QString &p12CertPwd,
+                              const QByteArray &plainText, std::optional<QByteArray> *sign) const {
+  return Pkcs7Signer::sign(p12Cert, p12CertPwd.toUtf8(), plainText, sign);
+}
+
+std::optional<QMap<QString, QString>> RSAUtility::parseSubject(
+    const std::optional<QString> &subject) const {
+  return SubjectName::parse(subject);
+}
+
+bool RSAUtility::cmpSubject(const QString &subject1, const QString &subject2) const {
+  return SubjectName::same(subject1, subject2);
+}

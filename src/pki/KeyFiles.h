@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+// The key files of the private working folder: one unencrypted PKCS#8 PEM key per request,
+// named by the local time of its making ("yyyyMMddHHmmssSSS.p8").
+class KeyFiles {
+public:
+  static bool isKeyFileName(const QString &name);
+  // Full paths of the key files in name order; none when the folder cannot be listed or
+  // holds no key file.
+  static std::optional<QStringList> list();
+  // Writes a new key file (owner-only) and never replaces an existing one: a key whose
+  // certificate is still to come must not be lost.
+  static bool store(const QString &pem);
+};

@@ -1,0 +1,43 @@
+#include "pki/Pkcs12Reader.h"
+
+#include "common/FileStore.h"
+#include "common/ResultCodes.h"
+#include "pki/OpenSslProviders.h"
+
+#include <openssl/err.h>
+
+int32_t Pkcs12Reader::open(const QString &path, const QByteArray &password, ossl::Pkcs12Ptr *p12,
+                           Contents *contents) {
+  OpenSslProviders::ensureLoaded();
+  const auto bytes = FileStore::read(path);
+  if (!bytes || bytes->isEmpty()) return rc::kPfxFileUnreadable;
+  const unsigned char *p = reinterpret_cast<const unsigned char *>(bytes->constData());
+  ERR_set_mark();
+  ossl::Pkcs12Ptr parsed(d2i_PKCS12(nullptr, &p, long(bytes->size())));
+  const bool macOk =
+      parsed && PKCS12_verify_mac(parsed.get(), password.constData(), int(password.size())) == 1;
+  ERR_pop_to_mark();
+  if (!parsed) return rc::kPfxFileUnreadable;
+  if (!macOk) return rc::kPfxWrongPassword;
+  auto opened = takeApart(parsed.get(), password);
+  if (!opened || !opened->key || !opened->cert) return rc::kPfxContentsUnreadable;
+  if (p12) *p12 = std::move(parsed);
+  if (contents) *contents = std::move(*opened);
+  return rc::kOk;
+}
+
+std::optional<Pkcs12Reader::Contents> Pkcs12Reader::takeApart(PKCS12 *p12,
+                                                              const QByteArray &password) {
+  if (!p12) return std::nullopt;
+  EVP_PKEY *key = nullptr;
+  X509 *cert = nullptr;
+  STACK_OF(X509) *chain = nullptr;
+  ERR_set_mark();
+  const int ok = PKCS12_parse(p12, password.constData(), &key, &cert, &chain);
+  ERR_pop_to_mark();
+  Contents contents{ossl::PKeyPtr(key), ossl::X509Ptr(cert), ossl::X509StackPtr(chain)};
+  if (!ok) return std::nullopt;
+  if (!contents.chain) contents.chain.reset(sk_X509_new_null());
+  if (!contents.chain) return std::nullopt;
+  return contents;
+}

@@ -1,0 +1,26 @@
+#pragma once
+
+#include "pki/OpenSslTypes.h"
+
+#include <QByteArray>
+#include <QString>
+#include <cstdint>
+#include <optional>
+
+// Opens a PKCS#12 file with its password (UTF-8 bytes) and takes it apart.
+class Pkcs12Reader {
+public:
+  struct Contents {
+    ossl::PKeyPtr key;
+    ossl::X509Ptr cert;  // the certificate of the key
+    ossl::X509StackPtr chain;
+  };
+
+  // 52301 unreadable, empty or not DER PKCS#12; 52303 the MAC does not verify (or is absent);
+  // 52403 the contents cannot be decrypted or hold no certificate for the key. On 0 the
+  // verified structure and its contents are handed out.
+  static int32_t open(const QString &path, const QByteArray &password, ossl::Pkcs12Ptr *p12,
+                      Contents *contents);
+  // Key and certificate may be missing from a file that is otherwise sound.
+  static std::optional<Contents> takeApart(PKCS12 *p12, const QByteArray &password);
+};

@@ -1,0 +1,35 @@
+#pragma once
+
+#include "pki/OpenSslTypes.h"
+
+#include <QByteArray>
+#include <QString>
+#include <cstdint>
+#include <optional>
+
+class CertificateInput;
+
+// Saves a certificate received from the gateway with its private key as a PKCS#12 file: with
+// a given key, with the key found among the key files, or as an export.
+class Pkcs12Saver {
+public:
+  Pkcs12Saver(const QString &b64Cert, const QString &path, const QString &password);
+
+  // 1 missing input, 52109 unreadable certificate, 52111 no PKCS#12 with this key, else the
+  // write's result.
+  int32_t saveWithKey(const QString &keyPem) const;
+  // Each key file in turn as saveWithKey: 0 at the first that works, else the last attempt's
+  // result; 1 without key files or attempts.
+  int32_t saveWithKeySearch() const;
+  // Like the two above in one, but 52111 for an unreadable certificate and for no key that fits.
+  int32_t exportWith(const std::optional<QString> &keyPem) const;
+
+private:
+  ossl::Pkcs12Ptr build(const CertificateInput &input, const QByteArray &keyPem) const;
+  int32_t buildAndWrite(const CertificateInput &input, const QByteArray &keyPem) const;
+  ossl::Pkcs12Ptr buildWithSearchedKey(const CertificateInput &input, bool *anyKeyFile) const;
+
+  QString b64Cert_;
+  QString path_;
+  QByteArray password_;
+};
