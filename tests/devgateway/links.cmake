@@ -1,0 +1,2 @@
+# The tests drive the real gateway binary.
+add_dependencies(test_devgateway varo-devgateway)
