@@ -64,6 +64,10 @@ bool FileStore::save(const QString &path, const std::optional<QByteArray> &data,
   return file.commit();
 }
 
+bool FileStore::save(const QString &path, const QByteArray &data, Access access) {
+  return save(path, std::optional<QByteArray>(data), access);
+}
+
 bool FileStore::save(const QString &path, const QString &text, Access access) {
   return save(path, std::optional<QByteArray>(text.toUtf8()), access);
 }
@@ -71,7 +75,8 @@ bool FileStore::save(const QString &path, const QString &text, Access access) {
 std::optional<QString> FileStore::readText(const QString &path) {
   const auto bytes = read(path);
   if (!bytes) return std::nullopt;
-  QStringDecoder decoder(QStringDecoder::Utf8);
+  // Stateless: a cut-off character at the end is an error, not silently dropped.
+  QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
   QString text = decoder(*bytes);
   if (decoder.hasError()) return std::nullopt;
   return text;

@@ -19,6 +19,7 @@ public:
   // Folders on the way are created; files in the private working folder are always owner-only.
   static bool save(const QString &path, const std::optional<QByteArray> &data,
                    Access access = Access::Default);
+  static bool save(const QString &path, const QByteArray &data, Access access = Access::Default);
   static bool save(const QString &path, const QString &text, Access access = Access::Default);
   static std::optional<QString> readText(const QString &path);
   static std::optional<QByteArray> read(const QString &path);

@@ -1,5 +1,6 @@
 #include "common/SystemLog.h"
 
+#include <QFile>
 #include <QMutex>
 #include <syslog.h>
 
@@ -18,6 +19,13 @@ void SystemLog::write(const QString &line) {
   QMutexLocker lock(&sinkMutex());
   if (installedSink()) {
     installedSink()(line);
+    return;
+  }
+  // VARO_LOG_FILE sends the lines to a file instead (for inspecting a run).
+  static const QString logFile = qEnvironmentVariable("VARO_LOG_FILE");
+  if (!logFile.isEmpty()) {
+    QFile file(logFile);
+    if (file.open(QIODevice::Append)) file.write(line.toUtf8() + '\n');
     return;
   }
   static const bool opened = [] {
