@@ -1,7 +1,14 @@
 #include "gateway/VAROLib.h"
 
 #include "common/GatewaySettings.h"
+#include "common/CommonUtility.h"
+#include "common/FileStore.h"
+#include "common/ResultCodes.h"
+#include "common/SystemLog.h"
+#include "gateway/CsrText.h"
 #include "gateway/ErrorMessages.h"
+#include "gateway/ReplyReader.h"
+#include "gateway/SysCfgBuilder.h"
 
 namespace {
 template <typename T>
@@ -64,3 +71,280 @@ int32_t VAROLib::httpAesEncPost(const QString &operation, const std::optional<Pa
 }
 
 QString VAROLib::getErrMsg(int32_t code) const { return ErrorMessages::lookup(code); }
+
+// ===================================================================== session
+
+int32_t VAROLib::login(const QString &id, const QString &pwd, std::optional<QString> *errMsg) {
+  std::optional<QString> reply;
+  const int32_t code =
+      httpPubKeyEncPost(QStringLiteral("doLogin"), ParamMap{{"id", id}, {"pwd", pwd}}, &reply);
+  if (code != 0) return code;
+  const ReplyReader r(reply);
+  if (!r.succeeded()) {
+    if (errMsg) *errMsg = r.rtnMsg();
+    return rc::kLoginRefused;
+  }
+  setUserIdno(id);
+  setAesKey(r.value(QStringLiteral("//Root/aeskey")));
+  setSessionId(r.value(QStringLiteral("//Root/sessionId")));
+  setCn(r.value(QStringLiteral("//Root/cn")));
+  getSysCfg(QString(""));  // its outcome does not change the sign-in
+  return rc::kOk;
+}
+
+int32_t VAROLib::logout(const QString &) {
+  std::optional<QString> reply;
+  const int32_t code = httpAesEncPost(QStringLiteral("doLogout"),
+                                      ParamMap{{"version", kClientVersion}}, &reply);
+  if (code != 0) return code;
+  return ReplyReader(reply).succeeded() ? rc::kOk : rc::kLogoutRefused;
+}
+
+int32_t VAROLib::getFnStatus(const QString &cn, std::optional<QString> *fnStatus,
+                             int32_t *certCount, int32_t *effectCertCount,
+                             std::optional<QString> *errMsg) {
+  if (cn.isEmpty()) return rc::kFnStatusNoName;
+  std::optional<QString> reply;
+  if (httpAesEncPost(QStringLiteral("getFnStatus"), ParamMap{{"cn", cn}}, &reply) != 0) {
+    return rc::kFnStatusFailed;
+  }
+  const ReplyReader r(reply);
+  if (!r.succeeded()) {
+    if (errMsg) *errMsg = r.rtnMsg();
+    return rc::kFnStatusFailed;
+  }
+  if (fnStatus) *fnStatus = r.value(QStringLiteral("//Root/fnStatus"));
+  if (certCount) *certCount = r.intValue(QStringLiteral("//Root/certCount"));
+  if (effectCertCount) *effectCertCount = r.intValue(QStringLiteral("//Root/effectCertCount"));
+  return rc::kOk;
+}
+
+int32_t VAROLib::iAmAlive() {
+  std::optional<QString> ignored;
+  httpAesEncPost(QStringLiteral("iAmAlive"), ParamMap{{"version", kClientVersion}}, &ignored);
+  return rc::kOk;
+}
+
+// ===================================================================== configuration
+
+bool VAROLib::ensureSysCfg() {
+  if (getSvrCfg()) return true;
+  std::optional<QString> reply;
+  if (httpPubKeyEncPost(QStringLiteral("getSysCfg"), ParamMap{{"version", kClientVersion}},
+                        &reply) != 0) {
+    return false;
+  }
+  const auto cfg = SysCfgBuilder::fromReply(reply);
+  if (!cfg) return false;
+  setCurrentPfxFilePwd(QString(""));
+  setSvrCfg(cfg);
+  return true;
+}
+
+std::optional<QString> VAROLib::getSysCfg(const QString &key) {
+  if (!ensureSysCfg() || key.isEmpty()) return std::nullopt;
+  SvrCfg cfg = *getSvrCfg();
+  const auto idno = getUserIdno();
+  const QString derivedKey = QStringLiteral("env.userPfxFilePath");
+  // Derived once; without templates a later lookup must not wipe a path a flow has set since.
+  if (!cfg.contains(derivedKey) && idno && !idno->isEmpty() && !pfxPathDerived_.exchange(true)) {
+    const auto path = SysCfgBuilder::defaultPfxPath(cfg, *idno, getCn().value_or(QString("")));
+    if (path) cfg.insert(derivedKey, *path);
+    setSvrCfg(cfg);
+    setCurrentPfxFilePath(path);
+  }
+  if (!cfg.contains(key)) return std::nullopt;
+  return cfg.value(key);
+}
+
+void VAROLib::setSysCfg(const QString &key, const std::optional<QString> &cfgValue) {
+  if (!ensureSysCfg()) return;
+  SvrCfg cfg = *getSvrCfg();
+  if (cfgValue) {
+    cfg.insert(key, *cfgValue);
+  } else {
+    cfg.remove(key);
+  }
+  setSvrCfg(cfg);
+}
+
+// ===================================================================== certificate operations
+
+int32_t VAROLib::applyCert(const QString &cn, std::optional<QString> *b64PrivateKey,
+                           std::optional<QString> *b64Cert, std::optional<CertInfo> *certInfo,
+                           std::optional<QString> *errMsg) {
+  std::optional<QString> fnStatus;
+  int32_t count = 0, effective = 0;
+  const int32_t status = getFnStatus(cn, &fnStatus, &count, &effective, errMsg);
+  if (status != 0) return status;
+  const QString state = fnStatus.value_or(QString("")).left(1);
+  if (state == QStringLiteral("0")) return rc::kOk;
+  if (b64PrivateKey) *b64PrivateKey = QString("");
+  std::optional<QString> csr;
+  if (state == QStringLiteral("1")) {
+    const int32_t made = RSAUtility().createCSR(cn, 2048, &csr, b64PrivateKey);
+    if (made != 0) return made;
+  }
+  SystemLog::write(QStringLiteral("ready to send apply cert data to server"));
+  const QString csrText = CsrText::stripArmour(csr.value_or(QString("")));
+  std::optional<QString> reply;
+  if (httpAesEncPost(QStringLiteral("applyCert"),
+                     ParamMap{{"csr", csrText}, {"userId", getUserIdno().value_or(QString(""))}},
+                     &reply) != 0) {
+    return rc::kApplyFailed;
+  }
+  const ReplyReader r(reply);
+  if (!r.succeeded()) {
+    if (errMsg) *errMsg = r.rtnMsg();
+    return rc::kApplyFailed;
+  }
+  if (b64Cert) *b64Cert = r.value(QStringLiteral("//Root/cert"));
+  if (certInfo) *certInfo = r.map(QStringLiteral("//Root/certInfo"));
+  return rc::kOk;
+}
+
+int32_t VAROLib::renewCert(const QString &cn, const QString &pfxFilePath,
+                           const QString &pfxFilePwd, std::optional<QString> *b64Cert,
+                           std::optional<CertInfo> *certInfo, std::optional<QString> *errMsg) {
+  std::optional<QString> fnStatus;
+  int32_t count = 0, effective = 0;
+  if (getFnStatus(cn, &fnStatus, &count, &effective, errMsg) != 0) return rc::kNoAnswer;
+  const auto lastActive = getLastActiveCertInfo(cn);
+  if (!lastActive) return rc::kNoAnswer;
+  const int32_t renewState = ReplyReader::leadingInt(fnStatus.value_or(QString("")).mid(1, 1));
+  std::optional<QString> csr;
+  if (renewState == 1) {
+    std::optional<QString> droppedKey;
+    const int32_t made = RSAUtility().createCSR(cn, 2048, &csr, &droppedKey);
+    if (made != 0) return made;
+  } else if (renewState != 2) {
+    return rc::kRenewNotAllowed;
+  }
+  const QString csrText = CsrText::stripArmour(csr.value_or(QString("")));
+  QString signText("");
+  if (!csrText.isEmpty()) {
+    std::optional<QByteArray> sign;
+    const int32_t signed_ = RSAUtility().signPKCS7(pfxFilePath, pfxFilePwd, csrText.toUtf8(), &sign);
+    if (signed_ != 0) return signed_;
+    signText = CommonUtility().base64Encode(reinterpret_cast<const unsigned char *>(sign->constData()),
+                                            int32_t(sign->size()));
+  }
+  std::optional<QString> reply;
+  const ParamMap params{{"hexSerial", lastActive->value(QStringLiteral("serial"))},
+                        {"csr", csrText},
+                        {"sign", signText}};
+  const int32_t code = httpAesEncPost(QStringLiteral("renewCert"), params, &reply);
+  if (code != 0) return code;
+  const ReplyReader r(reply);
+  if (!r.succeeded()) return rc::kRenewRefused;
+  if (b64Cert) *b64Cert = r.value(QStringLiteral("//Root/cert"));
+  if (certInfo) *certInfo = r.map(QStringLiteral("//Root/certInfo"));
+  return rc::kOk;
+}
+
+int32_t VAROLib::exportCert(const QString &b64Cert, const std::optional<QString> &b64PrivateKey,
+                            const QString &pfxFilePath, const QString &pfxFilePwd,
+                            std::optional<QString> *errMsg) {
+  return RSAUtility().exportP12ToFile(b64Cert, b64PrivateKey, pfxFilePath, pfxFilePwd, errMsg);
+}
+
+int32_t VAROLib::activeCert(int32_t certApplyId, const std::optional<QString> &pfxFilePath,
+                            std::optional<QString> *) {
+  ParamMap params{{"certApplyId", QString::number(certApplyId)}};
+  if (pfxFilePath) params.insert(QStringLiteral("certPath"), *pfxFilePath);
+  std::optional<QString> reply;
+  if (httpAesEncPost(QStringLiteral("activeCert"), params, &reply) != 0) return rc::kActivateFailed;
+  return ReplyReader(reply).succeeded() ? rc::kOk : rc::kActivateFailed;
+}
+
+// ===================================================================== certificate queries
+
+int32_t VAROLib::qrySvrCertInfo(const QString &cn, std::optional<CertInfo> *certInfo,
+                                std::optional<QString> *errMsg) {
+  std::optional<QString> reply;
+  const int32_t code = httpAesEncPost(QStringLiteral("qryCert"), ParamMap{{"cn", cn}}, &reply);
+  if (code != 0) return code;
+  const ReplyReader r(reply);
+  if (!r.succeeded()) {
+    if (errMsg) *errMsg = r.rtnMsg();
+    return rc::kQueryCertRefused;
+  }
+  if (certInfo) *certInfo = r.map(QStringLiteral("//Root"));
+  return rc::kOk;
+}
+
+std::optional<CertInfo> VAROLib::getLastActiveCertInfo(const QString &cn) {
+  std::optional<QString> reply;
+  if (httpAesEncPost(QStringLiteral("qryLastActiveCert"), ParamMap{{"cn", cn}}, &reply) != 0) {
+    return std::nullopt;
+  }
+  const ReplyReader r(reply);
+  if (!r.succeeded()) return std::nullopt;
+  return r.map(QStringLiteral("//Root"));
+}
+
+int32_t VAROLib::qryClntCertInfo(const QString &, const QString &pfxFilePath,
+                                 const QString &pfxFilePwd, std::optional<CertInfo> *certInfo,
+                                 std::optional<QString> *) {
+  ossl::Pkcs12Ptr opened;
+  return RSAUtility().loadPfx(pfxFilePath, pfxFilePwd, &opened, certInfo);
+}
+
+std::optional<CertInfo> VAROLib::getClientCertInfo(const QString &pfxFilePath,
+                                                   const QString &pfxFilePwd,
+                                                   const std::optional<QString> &cn,
+                                                   const std::optional<QString> &issuser,
+                                                   const std::optional<QString> &hexSerial,
+                                                   const std::optional<QString> &certHash) {
+  std::optional<CertInfo> info;
+  const RSAUtility pki;
+  if (pki.loadPfx(pfxFilePath, pfxFilePwd, &info) != 0 || !info) return std::nullopt;
+  const auto given = [](const std::optional<QString> &v) { return v && !v->isEmpty(); };
+  if (given(certHash) && *certHash != info->value(QStringLiteral("certHash"))) return std::nullopt;
+  if (given(cn) && *cn != info->value(QStringLiteral("cn"))) return std::nullopt;
+  if (given(hexSerial) && *hexSerial != info->value(QStringLiteral("serial"))) return std::nullopt;
+  if (given(issuser) && !pki.cmpSubject(info->value(QStringLiteral("issuer")), *issuser)) {
+    return std::nullopt;
+  }
+  return info;
+}
+
+// ===================================================================== version, update, identity
+
+int32_t VAROLib::versionCheck(std::optional<QString> *) {
+  std::optional<QString> reply;
+  if (httpPubKeyEncPost(QStringLiteral("checkVersion"),
+                        ParamMap{{"os", "mac"}, {"version", kClientVersion}}, &reply) != 0) {
+    return rc::kVersionNoAnswer;
+  }
+  return ReplyReader(reply).succeeded() ? rc::kOk : rc::kVersionRefused;
+}
+
+QString VAROLib::dlNewClient() {
+  const QString target = FileStore::homePath() + QStringLiteral("/Downloads/") +
+                         QString::fromLatin1(kBundleName) + QStringLiteral(".pkg");
+  const auto url = getSysCfg(QStringLiteral("app.mac.dlUrl"));
+  // Only an https address is fetched (verified like every exchange); the package is saved
+  // without execute permission and only ever handed to the desktop's default handler.
+  if (!url || !url->startsWith(QStringLiteral("https://"), Qt::CaseInsensitive)) return QString("");
+  return CommonUtility().httpDownloadAsFile(*url, target) ? target : QString("");
+}
+
+int32_t VAROLib::qorIDVerify(const QString &id, const QString &userPIN,
+                             const QString &userBirthday, std::optional<QString> *errMsg) {
+  std::optional<QString> reply;
+  const ParamMap params{{"id", id}, {"pwd", userPIN}, {"birthday", userBirthday}};
+  if (httpPubKeyEncPost(QStringLiteral("doQORIdVerify"), params, &reply) != 0) {
+    if (errMsg) *errMsg = QStringLiteral("連線發生錯誤");
+    return rc::kActivateFailed;
+  }
+  const ReplyReader r(reply);
+  if (!r.succeeded()) {
+    if (errMsg) {
+      *errMsg = QStringLiteral("<%1>%2").arg(r.rtnCode().value_or(QString("")),
+                                             r.rtnMsg().value_or(QString("")));
+    }
+    return rc::kLoginRefused;
+  }
+  return rc::kOk;
+}

@@ -6,6 +6,7 @@
 #include <QMap>
 #include <QMutex>
 #include <QString>
+#include <atomic>
 #include <cstdint>
 #include <optional>
 
@@ -16,6 +17,8 @@ using SvrCfg = QMap<QString, QString>;
 class VAROLib {
 public:
   static constexpr const char *kClientVersion = "1.0";
+  // File name of the downloaded client package.
+  static constexpr const char *kBundleName = "VARO";
 
   // --- Session fields ---------------------------------------------------------------
   std::optional<QString> getSessionId() const;
@@ -85,6 +88,9 @@ public:
                       std::optional<QString> *errMsg);
 
 private:
+  // Fetches the configuration once; false while none could be fetched.
+  bool ensureSysCfg();
+
   mutable QMutex mutex_;
   std::optional<QString> httpSessionId_;
   std::optional<QString> httpAesKey_;
@@ -93,4 +99,5 @@ private:
   std::optional<QString> currentPfxFilePath_;
   std::optional<QString> currentPfxFilePwd_;
   std::optional<SvrCfg> svrCfg_;
+  std::atomic<bool> pfxPathDerived_{false};
 };

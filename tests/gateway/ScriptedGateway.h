@@ -1,0 +1,66 @@
+#pragma once
+
+// A gateway that answers from a script: operation name → reply XML, encrypted in the
+// operation's mode. For replies a correct gateway never sends.
+#include "PeerCipher.h"
+#include "common/GatewaySettings.h"
+#include "support/TestHttpsServer.h"
+#include "support/TestKeys.h"
+
+#include <QStringEncoder>
+#include <QStringList>
+
+class ScriptedGateway {
+public:
+  static inline const QString kAesKey = "K7mQ2xV9pL4sT8wZ-session";
+
+  ScriptedGateway() : server_([this](const TestHttpsServer::Request &r) { return answer(r); }) {
+    GatewaySettings::setBaseUrl(server_.baseUrl());
+    GatewaySettings::setPublicKeyFile(TestKeys::get().gatewayPublic);
+    GatewaySettings::setCaFile(TestKeys::get().caCert);
+  }
+  ~ScriptedGateway() { GatewaySettings::reset(); }
+
+  void script(const QString &operation, const QString &xml) {
+    std::lock_guard lock(mutex_);
+    replies_[operation] = xml;
+  }
+  // Operation names in the order they arrived.
+  QStringList operations() const {
+    QStringList out;
+    for (const auto &r : server_.requests()) out << r.path.section(u'/', -1);
+    return out;
+  }
+  std::vector<TestHttpsServer::Request> requests() const { return server_.requests(); }
+  QString plain(const TestHttpsServer::Request &r, const QString &name) const {
+    const QString value = r.form.value(name);
+    const auto bytes = publicKeyMode(r.path.section(u'/', -1))
+                           ? peer_->decryptValue(value)
+                           : PeerCipher::decryptAesValue(kAesKey.toUtf8(), value);
+    return QString::fromUtf8(bytes.value_or(QByteArray()));
+  }
+
+private:
+  static bool publicKeyMode(const QString &op) {
+    return QStringList{"checkVersion", "doLogin", "getSysCfg", "doQORIdVerify"}.contains(op);
+  }
+  TestHttpsServer::Response answer(const TestHttpsServer::Request &request) {
+    const QString op = request.path.section(u'/', -1);
+    QString xml;
+    {
+      std::lock_guard lock(mutex_);
+      xml = replies_.value(op, "<Root><rtnCode>99</rtnCode><rtnMsg>未設定</rtnMsg></Root>");
+    }
+    const QByteArray big5 = QStringEncoder("Big5")(xml);
+    TestHttpsServer::Response response;
+    response.body = (publicKeyMode(op) ? peer_->encryptReply(big5).value_or("")
+                                       : PeerCipher::encryptAesReply(kAesKey.toUtf8(), big5))
+                        .toLatin1();
+    return response;
+  }
+
+  std::mutex mutex_;
+  QMap<QString, QString> replies_;
+  std::optional<PeerCipher> peer_ = PeerCipher::fromPemFile(TestKeys::get().gatewayPrivate);
+  TestHttpsServer server_;
+};
