@@ -1,0 +1,9 @@
+#include "cli/CliApp.h"
+
+#include <QCoreApplication>
+
+int main(int argc, char *argv[]) {
+  QCoreApplication app(argc, argv);
+  QCoreApplication::setApplicationName(QStringLiteral("varo-cli"));
+  return CliApp().run(QCoreApplication::arguments());
+}

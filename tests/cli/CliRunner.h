@@ -1,0 +1,77 @@
+#pragma once
+
+#include "support/DevGatewayProcess.h"
+#include "support/TempHome.h"
+
+#include <QByteArray>
+#include <QDirIterator>
+#include <QFile>
+#include <QProcess>
+#include <QStringList>
+
+// Runs varo-cli against a development gateway with a temporary $HOME and a log file.
+struct CliRun {
+  int exitCode = -1;
+  QString out;
+  QString err;
+};
+
+class CliRunner {
+public:
+  CliRunner(const TempHome &home, const DevGatewayProcess *gateway)
+      : home_(home), gateway_(gateway) {}
+
+  CliRun run(const QStringList &args, const QByteArray &input = {}) const {
+    QProcess process;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("HOME", home_.path());
+    env.insert("XDG_CONFIG_HOME", home_.path() + "/.config");
+    env.insert("VARO_LOG_FILE", logPath());
+    env.remove("VARO_GATEWAY_URL");
+    if (gateway_) {
+      env.insert("VARO_GATEWAY_URL", gateway_->url());
+      env.insert("VARO_GATEWAY_KEY", gateway_->keyFile());
+      env.insert("VARO_CA_FILE", gateway_->caFile());
+    }
+    process.setProcessEnvironment(env);
+    process.start(VARO_CLI_PATH, args);
+    process.waitForStarted();
+    process.write(input);
+    process.closeWriteChannel();
+    process.waitForFinished(180000);
+    return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
+            QString::fromUtf8(process.readAllStandardOutput()),
+            QString::fromUtf8(process.readAllStandardError())};
+  }
+
+  // A secret in a file of its own, as the command line takes it.
+  QString secret(const QString &name, const QString &value) const {
+    const QString path = home_.path() + "/secrets-" + name;
+    QFile file(path);
+    file.open(QIODevice::WriteOnly);
+    file.write(value.toUtf8() + "\r\n");
+    return path;
+  }
+
+  QString logPath() const { return home_.path() + "/varo.log"; }
+
+  // Every file under $HOME that holds the text, but the given ones.
+  QStringList filesHolding(const QString &text, const QStringList &allowedSuffixes) const {
+    QStringList found;
+    QDirIterator it(home_.path(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+      const QString path = it.next();
+      bool allowed = path.contains("/secrets-");
+      for (const QString &suffix : allowedSuffixes) allowed = allowed || path.endsWith(suffix);
+      QFile file(path);
+      if (!allowed && file.open(QIODevice::ReadOnly) && file.readAll().contains(text.toUtf8())) {
+        found << path;
+      }
+    }
+    return found;
+  }
+
+private:
+  const TempHome &home_;
+  const DevGatewayProcess *gateway_;
+};

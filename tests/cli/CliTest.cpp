@@ -1,0 +1,134 @@
+// varo-cli end to end against the development gateway.
+#include "CliRunner.h"
+
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <gtest/gtest.h>
+
+namespace {
+const QString kPfxPassword = "Abcd1234!x";
+
+QMap<QString, QString> fields(const QString &out) {
+  QMap<QString, QString> map;
+  for (const QString &line : out.split('\n', Qt::SkipEmptyParts)) {
+    map.insert(line.section('=', 0, 0), line.section('=', 1));
+  }
+  return map;
+}
+
+class Cli : public ::testing::Test {
+protected:
+  static void SetUpTestSuite() { gateway = new DevGatewayProcess(); }
+  static void TearDownTestSuite() {
+    delete gateway;
+    gateway = nullptr;
+  }
+  void SetUp() override { ASSERT_TRUE(gateway->started()); }
+
+  QStringList signIn() const {
+    return {"--id", gateway->demoId().toLower() + " ", "--password-file",
+            cli.secret("login", gateway->demoPassword())};
+  }
+  CliRun apply(const QString &out) const {
+    return cli.run(QStringList{"apply"} + signIn() +
+                   QStringList{"--pin-file", cli.secret("pin", gateway->demoPin()), "--birthday",
+                               gateway->demoBirthday(), "--pfx-password-file",
+                               cli.secret("pfx", kPfxPassword), "--out", out,
+                               "--accept-agreement"});
+  }
+
+  static inline DevGatewayProcess *gateway = nullptr;
+  TempHome home;
+  CliRunner cli{home, gateway};
+};
+
+TEST_F(Cli, UsageErrorsExitTwoBeforeAnyRequest) {
+  const CliRunner offline(home, nullptr);
+  struct Case {
+    QStringList args;
+    const char *why;
+  } cases[] = {
+      {{"frobnicate"}, "unknown command"},
+      {{"status", "--id", "A1", "--bogus"}, "unknown flag"},
+      {{"status", "--id", "A1"}, "missing secret without a terminal"},
+      {{"info", "--pfx-password-file", "/dev/null"}, "missing --pfx"},
+      {{"apply", "--id", "A1", "--password-file", "-", "--pin-file", "-", "--birthday", "19800101",
+        "--pfx-password-file", "/dev/null", "--accept-agreement"},
+       "two secrets from stdin"},
+      {{"apply", "--id", "A1", "--password-file", "/dev/null", "--pin-file", "/dev/null",
+        "--birthday", "1980-01-01", "--pfx-password-file", "/dev/null", "--accept-agreement"},
+       "bad birthday"},
+      {{"renew", "--id", "A1", "--password-file", "/dev/null", "--pfx-password-file", "/dev/null"},
+       "agreement not accepted"},
+  };
+  for (const Case &c : cases) {
+    const CliRun r = offline.run(c.args);
+    EXPECT_EQ(r.exitCode, 2) << c.why;
+    EXPECT_TRUE(r.err.startsWith("varo-cli: ")) << c.why;
+    EXPECT_TRUE(r.out.isEmpty()) << c.why;
+  }
+}
+
+TEST_F(Cli, HelpForProgramAndEachCommand) {
+  EXPECT_EQ(cli.run({"--help"}).exitCode, 0);
+  for (const char *command :
+       {"check-version", "status", "apply", "renew", "show", "info", "passwd", "agreement"}) {
+    const CliRun r = cli.run({command, "--help"});
+    EXPECT_EQ(r.exitCode, 0) << command;
+    EXPECT_TRUE(r.out.contains("--help")) << command;
+  }
+}
+
+TEST_F(Cli, CheckVersionAndGatewayDown) {
+  const CliRun ok = cli.run({"check-version"});
+  EXPECT_EQ(ok.exitCode, 0) << ok.err.toStdString();
+  EXPECT_EQ(fields(ok.out).value("version"), "1.0");
+  const CliRun down = cli.run({"--gateway", "https://127.0.0.1:1/KVETH/api/", "check-version"});
+  EXPECT_EQ(down.exitCode, 1);
+  EXPECT_TRUE(down.err.contains("版本檢核失敗")) << down.err.toStdString();
+  EXPECT_TRUE(down.err.trimmed().endsWith("(53701)"));
+}
+
+TEST_F(Cli, WrongSignInPasswordShowsGatewayMessage) {
+  const CliRun r = cli.run({"status", "--id", gateway->demoId(), "--password-file",
+                            cli.secret("bad", "not-the-password")});
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_TRUE(r.err.trimmed().endsWith("(53907)")) << r.err.toStdString();
+  EXPECT_TRUE(r.err.contains(QRegularExpression("[\\x{4e00}-\\x{9fff}]")));  // the gateway's Chinese text
+}
+
+TEST_F(Cli, InfoAndPasswdRefuseBadFiles) {
+  const QString junk = home.file("junk.pfx");
+  QFile f(junk);
+  f.open(QIODevice::WriteOnly);
+  f.write("not a pkcs12 file");
+  f.close();
+  const CliRun r = cli.run({"info", "--pfx", junk, "--pfx-password-file", cli.secret("p", "x")});
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_TRUE(r.err.trimmed().endsWith("(52301)")) << r.err.toStdString();
+  const CliRun p = cli.run({"passwd", "--pfx", home.file("missing.pfx"), "--old-pfx-password-file",
+                            cli.secret("o", "x"), "--pfx-password-file", cli.secret("n", kPfxPassword)});
+  EXPECT_EQ(p.exitCode, 1);
+  EXPECT_TRUE(p.err.contains("無法讀取憑證")) << p.err.toStdString();
+}
+
+TEST_F(Cli, AgreementPrintsPlainText) {
+  const CliRun r = cli.run({"agreement"});
+  EXPECT_EQ(r.exitCode, 0);
+  EXPECT_TRUE(r.out.contains("約定條款"));
+  EXPECT_FALSE(r.out.contains("<"));
+}
+}  // namespace
+
+namespace {
+TEST(CliVersion, RefusedVersionDownloadsNothing) {
+  TempHome home;
+  DevGatewayProcess gateway({"--accept-versions", "2.0"});
+  ASSERT_TRUE(gateway.started());
+  const CliRun r = CliRunner(home, &gateway).run({"check-version"});
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_TRUE(r.err.contains("版本過舊")) << r.err.toStdString();
+  EXPECT_TRUE(r.err.trimmed().endsWith("(53705)"));
+  EXPECT_FALSE(QFileInfo::exists(home.path() + "/Downloads"));
+}
+}  // namespace
