@@ -3,6 +3,8 @@
 #include "common/GatewaySettings.h"
 
 #include <QDeadlineTimer>
+#include <csignal>
+#include <sys/prctl.h>
 #include <QFile>
 
 namespace {
@@ -23,6 +25,8 @@ DevGatewayProcess::DevGatewayProcess(const QStringList &extraServeArgs, const QS
     dataDir_ = dataDir;
   }
   process_.setStandardErrorFile(logDir_->filePath(QStringLiteral("server.log")));
+  // The gateway ends with the test program, even when the test crashes.
+  process_.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
   process_.start(binary(), QStringList{"serve", "--listen", "127.0.0.1:0", "--data", dataDir_} +
                                extraServeArgs);
   QDeadlineTimer deadline(kStartMs);

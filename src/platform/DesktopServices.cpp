@@ -1,0 +1,30 @@
+#include "platform/DesktopServices.h"
+
+#include "common/SystemLog.h"
+
+#include <QFileInfo>
+#include <QProcess>
+#include <QUrl>
+
+namespace {
+const QString kOpener = QStringLiteral("xdg-open");
+
+// Local paths become absolute so that the opener never reads them as options or addresses.
+QString openerArgument(const QString &pathOrUrl) {
+  const QUrl url(pathOrUrl);
+  if (url.isValid() && url.scheme().size() > 1) return pathOrUrl;
+  return QFileInfo(pathOrUrl).absoluteFilePath();
+}
+}  // namespace
+
+bool DesktopServices::openWithDefaultApplication(const QString &pathOrUrl) {
+  if (pathOrUrl.isEmpty()) return false;
+  const bool started = QProcess::startDetached(kOpener, {openerArgument(pathOrUrl)});
+  if (!started) SystemLog::write(QStringLiteral("open with default application failed"));
+  return started;
+}
+
+bool DesktopServices::openContainingFolder(const QString &filePath) {
+  if (filePath.isEmpty()) return false;
+  return openWithDefaultApplication(QFileInfo(filePath).absolutePath());
+}

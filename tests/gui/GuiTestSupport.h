@@ -1,0 +1,94 @@
+#pragma once
+
+#include "controller/AppDelegate.h"
+#include "controller/IdleClock.h"
+
+#include <QMainWindow>
+#include <QObject>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <chrono>
+
+// Answers every waiting alert that comes up: records "headline|body" and presses the button
+// scripted for it ("好" when nothing is scripted).
+class AlertAnswerer : public QObject {
+  Q_OBJECT
+public:
+  explicit AlertAnswerer(QStringList *events = nullptr);
+  void script(const QStringList &buttonTitles) { script_ = buttonTitles; }
+  QStringList alerts() const { return alerts_; }
+  QStringList bodies() const;
+  void clear() { alerts_.clear(); }
+
+private:
+  void poll();
+  QTimer timer_;
+  QStringList script_;
+  QStringList alerts_;
+  QStringList *events_;
+};
+
+// The controller with its flows recorded instead of run.
+class RecordingDelegate : public AppDelegate {
+public:
+  explicit RecordingDelegate(QStringList *events) : events_(events) {}
+  int32_t doApplyCert(const QString &cn) override { return record("doApplyCert", cn); }
+  int32_t doRenewCert(const QString &cn) override { return record("doRenewCert", cn); }
+  int32_t doQrySvrCertInfo(const QString &cn) override { return record("doQrySvrCertInfo", cn); }
+  int32_t doQryClntCertInfo(const QString &cn, bool) override { return record("doQryClntCertInfo", cn); }
+  int32_t doChangePfxPwd(const QString &cn) override { return record("doChangePfxPwd", cn); }
+  int32_t doDepCert(const QString &cn) override { return record("doDepCert", cn); }
+  int32_t doRmvDepCert(const QString &cn) override { return record("doRmvDepCert", cn); }
+
+private:
+  int32_t record(const char *flow, const QString &) {
+    events_->append(QString::fromLatin1(flow));
+    return -1;
+  }
+  QStringList *events_;
+};
+
+// A clock the test moves by hand.
+class ManualClock {
+public:
+  IdleClock::TimeSource source() {
+    return [this] { return now_; };
+  }
+  void set(double secondsAfterStart) {
+    now_ = start_ + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                        std::chrono::duration<double>(secondsAfterStart));
+  }
+  IdleClock::TimePoint at(double secondsAfterStart) const {
+    return start_ + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                        std::chrono::duration<double>(secondsAfterStart));
+  }
+
+private:
+  IdleClock::TimePoint start_ = IdleClock::TimePoint(std::chrono::hours(1000));
+  IdleClock::TimePoint now_ = start_;
+};
+
+// An "xdg-open" of our own first on PATH that records its arguments, one line per call.
+class FakeOpener {
+public:
+  FakeOpener();
+  ~FakeOpener();
+  QStringList calls() const;
+  // Leaves no opener on PATH at all.
+  void removeFromPath();
+
+private:
+  QTemporaryDir dir_;
+  QByteArray oldPath_;
+};
+
+// A left click and a key stroke as the window system delivers them: aimed at the window by
+// position, so an overlay or a modal sheet in the way is what receives them.
+void clickAsUser(QWidget *target);
+void keyAsUser(QWidget *windowWidget, Qt::Key key);
+
+// Forgets the shared gateway client's session and configuration between tests.
+void resetGatewayClient();
+// Shows the window and waits until it is exposed.
+bool showWindow(AppDelegate &delegate);

@@ -1,0 +1,183 @@
+// The overlay, the button classes and the waiting hook.
+#include "GuiTestSupport.h"
+
+#include "common/GatewaySettings.h"
+#include "common/WaitingHook.h"
+#include "controller/BackgroundColorButton.h"
+#include "controller/UserInterfaceUtility.h"
+#include "controller/VAROMask.h"
+#include "support/TestHttpsServer.h"
+#include "support/TestKeys.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QMainWindow>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTest>
+#include <atomic>
+#include <thread>
+
+namespace {
+// Counts the paint events a widget receives.
+class PaintCounter : public QObject {
+public:
+  explicit PaintCounter(QWidget *w) { w->installEventFilter(this); }
+  int count = 0;
+
+protected:
+  bool eventFilter(QObject *, QEvent *e) override {
+    if (e->type() == QEvent::Paint) ++count;
+    return false;
+  }
+};
+}  // namespace
+
+class OverlayTest : public QObject {
+  Q_OBJECT
+private slots:
+  void init() { resetGatewayClient(); }
+
+  void hideMaskBeforeAnyOverlayDoesNothing() {
+    QStringList events;
+    RecordingDelegate delegate(&events);
+    delegate.hideMask();
+    QVERIFY(delegate.mask() == nullptr);
+  }
+
+  void busyFormCoversTheWindowWithEmptyPromptAndMovingBar() {
+    QStringList events;
+    RecordingDelegate delegate(&events);
+    QVERIFY(showWindow(delegate));
+    delegate.showMask(std::nullopt);
+    VAROMask *mask = delegate.mask();
+    QVERIFY(mask && mask->isVisible());
+    QCOMPARE(mask->geometry(), delegate.window()->centralWidget()->rect());
+    QCOMPARE(mask->lblPrompt()->text(), QString());
+    QVERIFY(mask->progressBar()->isVisible());
+    QCOMPARE(mask->progressBar()->minimum(), 0);
+    QCOMPARE(mask->progressBar()->maximum(), 0);  // indeterminate
+    QVERIFY(!mask->idleMode());
+    QVERIFY(mask->hasFocus());
+  }
+
+  void showingAgainReusesLabelAndBar() {
+    QStringList events;
+    RecordingDelegate delegate(&events);
+    QVERIFY(showWindow(delegate));
+    delegate.showMask(QStringLiteral("正在進行憑證申請..."));
+    VAROMask *mask = delegate.mask();
+    QLabel *label = mask->lblPrompt();
+    QProgressBar *bar = mask->progressBar();
+    const auto children = mask->children().size();
+    delegate.hideMask();
+    QVERIFY(!mask->isVisible());
+    delegate.showIdle(QStringLiteral("30秒後將自動登出並關閉應用程式"));
+    QVERIFY(mask->idleMode());
+    QVERIFY(!bar->isVisible());
+    QVERIFY(label->isVisible());
+    delegate.showMask(QStringLiteral("正在取回憑證資訊..."));
+    QCOMPARE(delegate.mask(), mask);
+    QCOMPARE(mask->lblPrompt(), label);
+    QCOMPARE(mask->progressBar(), bar);
+    QCOMPARE(mask->children().size(), children);
+    QVERIFY(bar->isVisible());
+    QVERIFY(!mask->idleMode());
+    QCOMPARE(label->text(), QStringLiteral("正在取回憑證資訊..."));
+  }
+
+  // The click restarts the idle time but does not reach the button, and the busy overlay stays.
+  void clickOnBusyOverlayIsSwallowedAndCountsAsActivity() {
+    QStringList events;
+    RecordingDelegate delegate(&events);
+    ManualClock clock;
+    delegate.setTimeSource(clock.source());
+    QVERIFY(showWindow(delegate));
+    delegate.registerEventMonitor();
+    delegate.showMask(QStringLiteral("正在進行憑證申請..."));
+    clock.set(42.5);
+    clickAsUser(delegate.btnCrtIdno());
+    keyAsUser(delegate.window(), Qt::Key_A);
+    keyAsUser(delegate.window(), Qt::Key_Tab);
+    QCOMPARE(delegate.txtUserIdNo()->text(), QString());
+    QVERIFY(delegate.mask()->isVisible());
+    QVERIFY(delegate.mask()->hasFocus());
+    QVERIFY(delegate.lastActivityTime().has_value());
+    QVERIFY(*delegate.lastActivityTime() == clock.at(42.5));
+    // Once the overlay is gone the same click does reach the button.
+    delegate.hideMask();
+    clickAsUser(delegate.btnCrtIdno());
+    QCOMPARE(delegate.txtUserIdNo()->text().size(), 10);
+  }
+
+  void backgroundImageOnlyWhenEnabledAndNotPressed() {
+    QStringList events;
+    RecordingDelegate delegate(&events);
+    delegate.initUI();
+    BackgroundColorButton *button = delegate.btnUserManual();
+    QVERIFY(!button->backImage().isNull());
+    QVERIFY(button->drawsBackImage());
+    button->setDown(true);
+    QVERIFY(!button->drawsBackImage());
+    button->setDown(false);
+    button->setEnabled(false);
+    QVERIFY(!button->drawsBackImage());
+    BackgroundColorButton plain;
+    QVERIFY(!plain.drawsBackImage());
+    QVERIFY(!button->grab().isNull());  // both paths paint
+  }
+
+  void titleColourNeedsButtonAndColour() {
+    QPushButton button(QStringLiteral("好"));
+    const QColor before = button.palette().color(QPalette::Active, QPalette::ButtonText);
+    UserInterfaceUtility::setBtnTitle(&button, std::nullopt);
+    QCOMPARE(button.palette().color(QPalette::Active, QPalette::ButtonText), before);
+    UserInterfaceUtility::setBtnTitle(nullptr, QColor(Qt::white));
+    UserInterfaceUtility::setBtnTitle(&button, QColor(Qt::white));
+    QCOMPARE(button.palette().color(QPalette::Active, QPalette::ButtonText), QColor(Qt::white));
+  }
+
+  // During a slow request the window paints and the bar moves, input waits, and ticks that
+  // would start a request of their own wait until the running one has ended.
+  void waitingHookKeepsPaintingAndHoldsTicks() {
+    std::atomic<int> inFlight{0};
+    std::atomic<int> overlapped{0};
+    TestHttpsServer server([&](const TestHttpsServer::Request &) {
+      if (++inFlight > 1) ++overlapped;
+      std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+      --inFlight;
+      return TestHttpsServer::Response{200, QByteArray("bm90IGEgcmVwbHk="), "text/plain"};
+    });
+    GatewaySettings::setBaseUrl(server.baseUrl());
+    GatewaySettings::setPublicKeyFile(TestKeys::get().gatewayPublic);
+    GatewaySettings::setCaFile(TestKeys::get().caCert);
+    AppDelegate::getVAROlib().setSessionId(QStringLiteral("S1"));
+    AppDelegate::getVAROlib().setAesKey(QStringLiteral("0123456789abcdef"));
+
+    QStringList events;
+    RecordingDelegate delegate(&events);
+    QVERIFY(showWindow(delegate));
+    delegate.showMask(QStringLiteral("正在進行憑證申請..."));
+    PaintCounter barPaints(delegate.mask()->progressBar());
+    bool sawBusy = false;
+    QTimer::singleShot(400, &delegate, [&] {
+      sawBusy = WaitingHook::busy();
+      delegate.doIAmAlive();  // held back, not nested
+      delegate.checkIdle();   // skipped
+      clickAsUser(delegate.btnCrtIdno());
+    });
+    std::optional<QString> unused;
+    AppDelegate::getVAROlib().versionCheck(&unused);
+    QVERIFY(sawBusy);
+    QVERIFY2(barPaints.count >= 3, qPrintable(QString::number(barPaints.count)));
+    QCOMPARE(delegate.txtUserIdNo()->text(), QString());
+    // The held keep-alive follows once the request is over.
+    QTRY_COMPARE_WITH_TIMEOUT(int(server.requests().size()), 2, 5000);
+    QCOMPARE(overlapped.load(), 0);
+    QVERIFY(server.requests().back().path.endsWith(QStringLiteral("iAmAlive")));
+    GatewaySettings::reset();
+  }
+};
+
+QTEST_MAIN(OverlayTest)
+#include "overlayTest.moc"

@@ -1,0 +1,232 @@
+// Sign-in and sign-out against the development gateway, the function status and the buttons.
+#include "GuiTestSupport.h"
+
+#include "controller/BackgroundColorButton.h"
+#include "support/DevGatewayProcess.h"
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <memory>
+
+namespace {
+const QString kOfferApply = QStringLiteral(
+    "您無「有效憑證」（含新開戶、憑證遺失、忘記憑證密碼及憑證逾期等狀況），請按「確定」開始憑證申請。");
+const QString kOfferContinueApply = QStringLiteral("您的憑證申請操作未完成，繼續進行憑證申請??");
+const QString kOfferRenew = QStringLiteral("您的憑證即將到期, 直接進行憑證更新??");
+const QString kConfirmSignOut = QStringLiteral("您確定要執行登出並關閉應用程式??");
+
+QStringList enabledCommands(const AppDelegate &d) {
+  const QList<std::pair<const char *, QPushButton *>> buttons = {
+      {"btnApplyCert", d.btnApplyCert()},     {"btnRenewCert", d.btnRenewCert()},
+      {"btnQrySvrCertInfo", d.btnQrySvrCertInfo()}, {"btnQryClntCertInfo", d.btnQryClntCertInfo()},
+      {"btnChgPfxPwd", d.btnChgPfxPwd()},     {"btnDepCert", d.btnDepCert()},
+      {"btnRmvDepCert", d.btnRmvDepCert()},   {"btnApplyAndRenewCert", d.btnApplyAndRenewCert()}};
+  QStringList out;
+  for (const auto &[name, button] : buttons) {
+    if (button->isEnabled()) out << QString::fromLatin1(name);
+  }
+  return out;
+}
+}  // namespace
+
+class SignInTest : public QObject {
+  Q_OBJECT
+  std::unique_ptr<DevGatewayProcess> gateway_;
+
+  // Types the credentials as a user would and presses the sign-in button.
+  void signIn(AppDelegate &d, const QString &idno, const QString &pwd) {
+    d.txtUserIdNo()->setText(idno);
+    d.txtSecureLoginPwd()->setText(pwd);
+    clickAsUser(d.btnLogin());
+  }
+
+private slots:
+  void initTestCase() {
+    gateway_ = std::make_unique<DevGatewayProcess>();
+    QVERIFY(gateway_->started());
+  }
+  void init() {
+    resetGatewayClient();
+    gateway_->applySettings();
+    QCOMPARE(gateway_->admin({"set-status", "--id", gateway_->demoId(), "--status", "auto"}), 0);
+  }
+
+  void signInNormalisesTheIdentityNumber() {
+    QStringList events;
+    RecordingDelegate d(&events);
+    QVERIFY(showWindow(d));
+    AlertAnswerer answerer(&events);
+    answerer.script({"好", "取消"});
+    signIn(d, QStringLiteral(" \t") + gateway_->demoId().toLower() + QStringLiteral("\t "),
+           gateway_->demoPassword());
+    QCOMPARE(d.txtUserIdNo()->text(), gateway_->demoId());
+    QVERIFY(d.isUserLogin());
+    QCOMPARE(d.btnLogin()->text(), QStringLiteral("登出"));
+    // A new user has no certificate: the application is offered at once, and declined.
+    QCOMPARE(answerer.bodies(), (QStringList{"登入作業已完成", kOfferApply}));
+    QCOMPARE(events.filter(QStringLiteral("do")), QStringList{});
+    QCOMPARE(enabledCommands(d), (QStringList{"btnApplyCert", "btnApplyAndRenewCert"}));
+    for (QWidget *field : {static_cast<QWidget *>(d.txtUserIdNo()), static_cast<QWidget *>(d.txtSecureLoginPwd()),
+                           static_cast<QWidget *>(d.chkShowPwdPlainText())}) {
+      QVERIFY(!field->isEnabled());
+    }
+    QVERIFY(!d.chkShowPwdPlainText()->isVisible());
+    QVERIFY(!d.lblPfxFilePath()->text().isEmpty());
+    QCOMPARE(AppDelegate::getVAROlib().getCurrentPfxFilePath().value_or(QString()),
+             d.lblPfxFilePath()->text());
+  }
+
+  void refusedSignInLeavesTheFieldsEditable() {
+    QStringList events;
+    RecordingDelegate d(&events);
+    QVERIFY(showWindow(d));
+    AlertAnswerer answerer;
+    signIn(d, gateway_->demoId(), QStringLiteral("wrong-password"));
+    QVERIFY(!d.isUserLogin());
+    QCOMPARE(d.btnLogin()->text(), QStringLiteral("登入"));
+    QCOMPARE(answerer.bodies().size(), 1);
+    QVERIFY(!answerer.bodies().first().isEmpty());
+    QVERIFY(answerer.bodies().first() != QStringLiteral("登入作業已完成"));
+    QVERIFY(d.txtUserIdNo()->isEnabled());
+    QVERIFY(d.chkShowPwdPlainText()->isVisible());
+    QVERIFY(enabledCommands(d).isEmpty());
+  }
+
+  void emptyIdentityNumberAsksForOne() {
+    QStringList events;
+    RecordingDelegate d(&events);
+    QVERIFY(showWindow(d));
+    AlertAnswerer answerer;
+    d.txtUserIdNo()->setText(QStringLiteral(" \t "));
+    QCOMPARE(d.doLogin(), -1);
+    QCOMPARE(answerer.bodies(), QStringList{"身分證件號碼空白!!"});
+    QCOMPARE(d.txtUserIdNo()->text(), QString());
+    QVERIFY(!d.isUserLogin());
+  }
+
+  // The gateway's status "21": the unfinished application is offered, the renewal is not.
+  void statusFromTheGatewayDecidesTheOffer() {
+    QCOMPARE(gateway_->admin({"set-status", "--id", gateway_->demoId(), "--status", "21"}), 0);
+    QStringList events;
+    RecordingDelegate d(&events);
+    QVERIFY(showWindow(d));
+    AlertAnswerer answerer(&events);
+    signIn(d, gateway_->demoId(), gateway_->demoPassword());
+    QCOMPARE(events, (QStringList{"alert:登入作業已完成", "alert:" + kOfferContinueApply, "doApplyCert"}));
+    QCOMPARE(d.currentFnStatus(), QStringLiteral("21"));
+    QCOMPARE(enabledCommands(d), (QStringList{"btnApplyCert", "btnRenewCert", "btnApplyAndRenewCert"}));
+  }
+
+  void signOutDeclinedThenConfirmed() {
+    QStringList events;
+    RecordingDelegate d(&events);
+    bool terminated = false;
+    d.setTerminator([&] { terminated = true; });
+    QVERIFY(showWindow(d));
+    AlertAnswerer answerer;
+    answerer.script({"好", "取消"});
+    signIn(d, gateway_->demoId(), gateway_->demoPassword());
+    QVERIFY(d.isUserLogin());
+    answerer.clear();
+    answerer.script({"取消"});
+    clickAsUser(d.btnLogin());
+    QCOMPARE(answerer.alerts(), QStringList{"確認資訊|" + kConfirmSignOut});
+    QVERIFY(d.isUserLogin());
+    QVERIFY(!terminated);
+    QCOMPARE(d.btnLogin()->text(), QStringLiteral("登出"));
+    answerer.script({"好"});
+    clickAsUser(d.btnLogin());
+    QVERIFY(terminated);
+    QVERIFY(!d.isUserLogin());
+    QVERIFY(gateway_->serverLog().contains("doLogout"));
+  }
+
+  void buttonTable_data() {
+    QTest::addColumn<QString>("status");
+    QTest::addColumn<int>("certCount");
+    QTest::addColumn<int>("effectCertCount");
+    QTest::addColumn<QStringList>("enabled");
+    QTest::addColumn<QStringList>("events");  // with the question confirmed
+    QTest::newRow("10") << "10" << 0 << 0 << QStringList{"btnApplyCert", "btnApplyAndRenewCert"}
+                        << QStringList{"alert:" + kOfferApply, "doApplyCert"};
+    QTest::newRow("01") << "01" << 1 << 1
+                        << QStringList{"btnRenewCert", "btnQrySvrCertInfo", "btnQryClntCertInfo",
+                                       "btnChgPfxPwd", "btnDepCert", "btnRmvDepCert",
+                                       "btnApplyAndRenewCert"}
+                        << QStringList{"doQrySvrCertInfo", "alert:" + kOfferRenew, "doRenewCert"};
+    QTest::newRow("21") << "21" << 0 << 0
+                        << QStringList{"btnApplyCert", "btnRenewCert", "btnApplyAndRenewCert"}
+                        << QStringList{"alert:" + kOfferContinueApply, "doApplyCert"};
+    QTest::newRow("00") << "00" << 0 << 0 << QStringList{} << QStringList{};
+    QTest::newRow("short status reads as nothing to do") << "1" << 0 << 0
+                        << QStringList{"btnApplyCert", "btnApplyAndRenewCert"}
+                        << QStringList{"alert:" + kOfferApply, "doApplyCert"};
+  }
+  void buttonTable() {
+    QFETCH(QString, status);
+    QFETCH(int, certCount);
+    QFETCH(int, effectCertCount);
+    QFETCH(QStringList, enabled);
+    QFETCH(QStringList, events);
+    QStringList seen;
+    RecordingDelegate d(&seen);
+    QVERIFY(showWindow(d));
+    AlertAnswerer answerer(&seen);
+    d.setBtnStatus(status, certCount, effectCertCount);
+    d.invokeAutoPrcs(status);
+    QCOMPARE(enabledCommands(d), enabled);
+    QCOMPARE(seen, events);
+
+    // Declining the question starts nothing; the enabled buttons stay.
+    seen.clear();
+    answerer.script({"取消"});
+    d.invokeAutoPrcs(status);
+    QCOMPARE(seen.filter(QStringLiteral("do")), QStringList{});
+    QCOMPARE(enabledCommands(d), enabled);
+
+    // The combined button starts the application, else the renewal.
+    seen.clear();
+    d.btnApplyAndRenewCert()->click();
+    const QStringList combined = d.btnApplyCert()->isEnabled()  ? QStringList{"doApplyCert"}
+                                 : d.btnRenewCert()->isEnabled() ? QStringList{"doRenewCert"}
+                                                                 : QStringList{};
+    QCOMPARE(seen, combined);
+  }
+
+  void passwordSwitchKeepsTheTypedText() {
+    QStringList events;
+    RecordingDelegate d(&events);
+    QVERIFY(showWindow(d));
+    d.txtSecureLoginPwd()->setText(QStringLiteral("abc"));
+    clickAsUser(d.chkShowPwdPlainText());
+    QVERIFY(d.txtLoginPwd()->isVisible());
+    QVERIFY(!d.txtSecureLoginPwd()->isVisible());
+    QCOMPARE(d.txtLoginPwd()->text(), QStringLiteral("abc"));
+    d.txtLoginPwd()->setText(QStringLiteral("abcdef"));
+    clickAsUser(d.chkShowPwd());  // the caption presses the box too
+    QVERIFY(!d.chkShowPwdPlainText()->isChecked());
+    QVERIFY(!d.txtLoginPwd()->isVisible());
+    QCOMPARE(d.txtSecureLoginPwd()->text(), QStringLiteral("abcdef"));
+  }
+
+  void browsingTheFileOpensItsFolderWithoutAFileManager() {
+    QStringList events;
+    RecordingDelegate d(&events);
+    FakeOpener opener;
+    QTemporaryDir dir;
+    d.setCurrentPfxFilePath(dir.filePath(QStringLiteral("A123456789.pfx")));
+    QCOMPARE(d.lblPfxFilePath()->text(), dir.filePath(QStringLiteral("A123456789.pfx")));
+    d.btnBrowsePfxFile()->click();
+    QTRY_COMPARE(opener.calls(), QStringList{dir.path()});
+    // An empty path keeps the one the gateway client holds.
+    d.setCurrentPfxFilePath(QString());
+    QCOMPARE(d.lblPfxFilePath()->text(), dir.filePath(QStringLiteral("A123456789.pfx")));
+  }
+};
+
+QTEST_MAIN(SignInTest)
+#include "signinTest.moc"

@@ -1,0 +1,121 @@
+// Start-up: the version check accepted, refused (the update path) and unanswered.
+#include "GuiTestSupport.h"
+
+#include "common/GatewaySettings.h"
+#include "controller/BackgroundColorButton.h"
+#include "support/DevGatewayProcess.h"
+#include "support/TempHome.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMainWindow>
+#include <QTest>
+#include <memory>
+
+namespace {
+const QString kTooOld = QStringLiteral("您目前使用的用戶端軟體版本過舊，將為您自動進行軟體更新");
+const QString kDownloaded =
+    QStringLiteral("新版用戶端軟體安裝檔下載完成!!\n\n接下來請按照系統指引安裝新用戶端軟體");
+const QString kInstallerFailed = QStringLiteral("軟體更新失敗，無法啟動新用戶端軟體安裝程序");
+const QString kNoAnswer =
+    QStringLiteral("版本檢核失敗，請檢查您的網路連線狀態\n並在稍後再重新嘗試使用這個軟體");
+}  // namespace
+
+class StartupTest : public QObject {
+  Q_OBJECT
+  std::unique_ptr<DevGatewayProcess> accepting_;
+  std::unique_ptr<DevGatewayProcess> refusing_;
+
+  struct Launch {
+    QStringList events;
+    RecordingDelegate delegate{&events};
+    AlertAnswerer answerer;
+    int terminations = 0;
+  };
+  std::unique_ptr<Launch> launch() {
+    auto l = std::make_unique<Launch>();
+    l->delegate.setTerminator([p = l.get()] { ++p->terminations; });
+    showWindow(l->delegate);
+    l->delegate.applicationDidFinishLaunching();
+    return l;
+  }
+
+private slots:
+  void initTestCase() {
+    accepting_ = std::make_unique<DevGatewayProcess>();
+    refusing_ = std::make_unique<DevGatewayProcess>(QStringList{"--accept-versions", "9.9"});
+    QVERIFY(accepting_->started());
+    QVERIFY(refusing_->started());
+  }
+  void init() {
+    resetGatewayClient();
+    GatewaySettings::reset();
+  }
+
+  void acceptedVersionDressesTheWindow() {
+    accepting_->applySettings();
+    auto l = launch();
+    QCOMPARE(l->answerer.alerts(), QStringList{});
+    QCOMPARE(l->terminations, 0);
+    AppDelegate &d = l->delegate;
+    QCOMPARE(d.txtAppVersion()->text(), QStringLiteral("版本：1.0"));
+    QVERIFY(!d.headerView()->pixmap().isNull());
+    QTRY_VERIFY(d.txtUserIdNo()->hasFocus());
+    for (BackgroundColorButton *b : {d.btnApplyAndRenewCert(), d.btnQryClntCertInfo(), d.btnChgPfxPwd(),
+                                     d.btnDepCert(), d.btnCertBackupQA(), d.btnUserManual()}) {
+      QVERIFY(!b->backImage().isNull());
+      QCOMPARE(b->palette().color(QPalette::Active, QPalette::ButtonText), QColor(Qt::white));
+    }
+    QCOMPARE(d.chkShowPwd()->palette().color(QPalette::Active, QPalette::WindowText), QColor(Qt::white));
+    QVERIFY(!d.btnApplyCert()->isEnabled());
+    QCOMPARE(d.window()->windowTitle(), QStringLiteral("VARO 個人憑證管理"));
+    // Tab goes from the password to the sign-in button.
+    d.txtSecureLoginPwd()->setFocus();
+    keyAsUser(d.window(), Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(d.btnLogin()));
+  }
+
+  void refusedVersionDownloadsAndOpensThePackage() {
+    refusing_->applySettings();
+    TempHome home;
+    FakeOpener opener;
+    auto l = launch();
+    QCOMPARE(l->answerer.bodies(), (QStringList{kTooOld, kDownloaded}));
+    QCOMPARE(l->terminations, 1);
+    QTRY_VERIFY(!opener.calls().isEmpty());
+    const QStringList calls = opener.calls();
+    QCOMPARE(calls.size(), 1);
+    QVERIFY2(calls.first().startsWith(home.path() + QStringLiteral("/Downloads/")), qPrintable(calls.first()));
+    QVERIFY(calls.first().endsWith(QStringLiteral(".pkg")));
+    QVERIFY(QFileInfo(calls.first()).size() > 0);
+    // Not dressed: start-up ended with the update.
+    QCOMPARE(l->delegate.txtAppVersion()->text(), QString());
+  }
+
+  void packageThatCannotBeOpenedIsReported() {
+    refusing_->applySettings();
+    TempHome home;
+    FakeOpener opener;
+    opener.removeFromPath();
+    auto l = launch();
+    QCOMPARE(l->answerer.bodies(), (QStringList{kTooOld, kDownloaded, kInstallerFailed}));
+    QCOMPARE(l->terminations, 1);
+  }
+
+  void unansweredVersionCheckEnds() {
+    accepting_->applySettings();
+    GatewaySettings::setBaseUrl(QStringLiteral("https://127.0.0.1:1/KVETH/api/"));
+    FakeOpener opener;
+    auto l = launch();
+    QCOMPARE(l->answerer.alerts(), QStringList{"提示訊息|" + kNoAnswer});
+    QCOMPARE(l->terminations, 1);
+    QCOMPARE(l->delegate.txtAppVersion()->text(), QString());
+    QVERIFY(opener.calls().isEmpty());
+  }
+};
+
+QTEST_MAIN(StartupTest)
+#include "startupTest.moc"
