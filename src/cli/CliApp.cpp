@@ -13,6 +13,8 @@ std::unique_ptr<CliCommand> makeShowCommand();
 std::unique_ptr<CliCommand> makeInfoCommand();
 std::unique_ptr<CliCommand> makePasswdCommand();
 std::unique_ptr<CliCommand> makeAgreementCommand();
+std::unique_ptr<CliCommand> makeDeployCommand();
+std::unique_ptr<CliCommand> makeUndeployCommand();
 
 std::vector<std::unique_ptr<CliCommand>> allCommands() {
   std::vector<std::unique_ptr<CliCommand>> commands;
@@ -23,6 +25,8 @@ std::vector<std::unique_ptr<CliCommand>> allCommands() {
   commands.push_back(makeShowCommand());
   commands.push_back(makeInfoCommand());
   commands.push_back(makePasswdCommand());
+  commands.push_back(makeDeployCommand());
+  commands.push_back(makeUndeployCommand());
   commands.push_back(makeAgreementCommand());
   return commands;
 }

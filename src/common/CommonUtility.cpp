@@ -4,6 +4,7 @@
 #include "common/FileStore.h"
 #include "common/RegexText.h"
 #include "common/SystemLog.h"
+#include "deployment/core/BrowserDiscovery.h"
 
 #include <QStringDecoder>
 
@@ -128,6 +129,10 @@ bool CommonUtility::httpDownloadAsFile(const QString &url, const QString &filePa
   const auto body = HttpExchange::fetch(url);
   if (!body || body->isEmpty()) return false;
   return saveFile(filePath, body);
+}
+
+std::optional<BrowserInfoList> CommonUtility::getBrowserInfo() const {
+  return BrowserDiscovery::getBrowserInfo();
 }
 
 std::optional<QString> CommonUtility::decodeBig5(const QByteArray &bytes) {

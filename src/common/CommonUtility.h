@@ -2,6 +2,7 @@
 
 #include "common/HttpExchange.h"
 #include "common/XmlReply.h"
+#include "deployment/core/BrowserInfo.h"
 
 #include <QByteArray>
 #include <QMap>
@@ -59,6 +60,9 @@ public:
                   std::optional<QString> *responseTxt) const;
   std::optional<QByteArray> httpDownload(const QString &url) const;
   bool httpDownloadAsFile(const QString &url, const QString &filePath) const;
+
+  // Browsers: the installed supported ones; none when none is.
+  std::optional<BrowserInfoList> getBrowserInfo() const;
 
   // Big5 bytes as text; none when they are not valid Big5.
   static std::optional<QString> decodeBig5(const QByteArray &bytes);

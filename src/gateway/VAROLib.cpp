@@ -5,10 +5,12 @@
 #include "common/FileStore.h"
 #include "common/ResultCodes.h"
 #include "common/SystemLog.h"
+#include "deployment/core/BrowserDeployment.h"
 #include "gateway/CsrText.h"
 #include "gateway/ErrorMessages.h"
 #include "gateway/ReplyReader.h"
 #include "gateway/SysCfgBuilder.h"
+#include "platform/ApplicationRegistry.h"
 
 namespace {
 template <typename T>
@@ -347,4 +349,19 @@ int32_t VAROLib::qorIDVerify(const QString &id, const QString &userPIN,
     return rc::kLoginRefused;
   }
   return rc::kOk;
+}
+
+// ======================================================================== browser deployment
+
+BrowserInfoList VAROLib::getDefaultSelectedBrowserInfo() {
+  return BrowserDeployment(*this, ApplicationRegistry()).getDefaultSelectedBrowserInfo();
+}
+
+int32_t VAROLib::deployCert(const QString &pfxFilePath, const QString &pfxFilePwd,
+                            const std::optional<BrowserInfoList> &browserInfo) {
+  return BrowserDeployment(*this, ApplicationRegistry()).deployCert(pfxFilePath, pfxFilePwd, browserInfo);
+}
+
+int32_t VAROLib::removeDeploiedCert(const QString &cn) {
+  return BrowserDeployment(*this, ApplicationRegistry()).removeDeploiedCert(cn);
 }

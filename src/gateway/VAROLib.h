@@ -1,6 +1,7 @@
 #pragma once
 
 #include "common/HttpExchange.h"
+#include "deployment/core/BrowserInfo.h"
 #include "pki/RSAUtility.h"
 
 #include <QMap>
@@ -86,6 +87,12 @@ public:
   QString dlNewClient();
   int32_t qorIDVerify(const QString &id, const QString &userPIN, const QString &userBirthday,
                       std::optional<QString> *errMsg);
+
+  // --- Browser deployment -------------------------------------------------------------------
+  BrowserInfoList getDefaultSelectedBrowserInfo();
+  int32_t deployCert(const QString &pfxFilePath, const QString &pfxFilePwd,
+                     const std::optional<BrowserInfoList> &browserInfo);
+  int32_t removeDeploiedCert(const QString &cn);
 
 private:
   // Fetches the configuration once; false while none could be fetched.

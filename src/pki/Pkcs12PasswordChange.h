@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 #include <cstdint>
 
@@ -9,4 +10,7 @@ class Pkcs12PasswordChange {
 public:
   // The opening codes of Pkcs12Reader, 1 when the new file cannot be built or written.
   static int32_t run(const QString &path, const QString &oldPassword, const QString &newPassword);
+  // The DER that run() would write, built in memory; the file is only read. The same codes.
+  static int32_t build(const QString &path, const QString &oldPassword, const QString &newPassword,
+                       QByteArray *der);
 };

@@ -1,0 +1,86 @@
+#include "deployment/core/BrowserDeployment.h"
+
+#include "common/CommonUtility.h"
+#include "common/ResultCodes.h"
+#include "common/SystemLog.h"
+#include "deployment/core/BrowserDiscovery.h"
+#include "deployment/core/BrowserSelection.h"
+#include "deployment/core/DeploymentPage.h"
+#include "deployment/core/DeploymentPageFile.h"
+#include "gateway/VAROLib.h"
+#include "pki/Pkcs12PasswordChange.h"
+#include "platform/ApplicationRegistry.h"
+
+#include <QStringDecoder>
+
+BrowserDeployment::BrowserDeployment(VAROLib &lib, const ApplicationRegistry &registry)
+    : lib_(lib), registry_(registry) {}
+
+BrowserInfoList BrowserDeployment::getDefaultSelectedBrowserInfo() {
+  const auto selected = lib_.getSysCfg(QStringLiteral("depCert.selectedBrowser"));
+  return BrowserSelection::defaultSelected(lib_.getSysCfg(QStringLiteral("depCert.mode")), selected,
+                                           BrowserDiscovery::getBrowserInfo(registry_));
+}
+
+std::optional<QString> BrowserDeployment::downloadTemplate(bool big5) {
+  const auto url = lib_.getSysCfg(QStringLiteral("depCert.templateUrl"));
+  if (!url) return std::nullopt;
+  const auto bytes = CommonUtility().httpDownload(*url);
+  if (!bytes || bytes->isEmpty()) return std::nullopt;
+  // A template that is not valid text would make a broken page: treated as no template.
+  if (big5) return CommonUtility::decodeBig5(*bytes);
+  QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+  QString text = decoder(*bytes);
+  if (decoder.hasError()) return std::nullopt;
+  return text;
+}
+
+int32_t BrowserDeployment::deployCert(const QString &pfxFilePath, const QString &pfxFilePwd,
+                                      const std::optional<BrowserInfoList> &browserInfo) {
+  if (!browserInfo || browserInfo->isEmpty()) return rc::kNoAnswer;
+  const auto pageTemplate = downloadTemplate(false);
+  if (!pageTemplate) return rc::kNoAnswer;
+  std::optional<QString> b64Cert, b64P12;
+  std::optional<CertInfo> record;
+  const int32_t opened = RSAUtility().loadPfx(pfxFilePath, pfxFilePwd, &b64Cert, &b64P12, &record);
+  if (opened != rc::kOk) return opened;
+  const QString pagePassword =
+      DeploymentPage::pagePassword(lib_.getSysCfg(QStringLiteral("custom.PAXDepCert.defalutPwdFormat")),
+                                   lib_.getUserIdno().value_or(QString("")));
+  // The page's copy is built in memory: the user's file is never re-protected and restored.
+  QByteArray pageP12;
+  const int32_t result = Pkcs12PasswordChange::build(pfxFilePath, pfxFilePwd, pagePassword, &pageP12);
+  if (result == rc::kOk) {
+    b64P12 = CommonUtility().base64Encode(reinterpret_cast<const unsigned char *>(pageP12.constData()),
+                                          int32_t(pageP12.size()));
+  }
+  const QString script = DeploymentPage::deployScript(record.value_or(CertInfo()),
+                                                      b64P12.value_or(QString("")),
+                                                      b64Cert.value_or(QString("")));
+  const auto page = DeploymentPageFile::write(DeploymentPage::fill(*pageTemplate, script));
+  lastPagePath_ = page.path;
+  for (const BrowserInfo &browser : *browserInfo) {
+    registry_.openUrl(page.url, browser.value(QStringLiteral("bundleId")));
+  }
+  return result;
+}
+
+int32_t BrowserDeployment::removeDeploiedCert(const QString &cn) {
+  const auto browsers = BrowserDiscovery::getBrowserInfo(registry_);
+  if (!browsers) return rc::kNoAnswer;
+  const auto pageTemplate = downloadTemplate(true);
+  if (!pageTemplate) return rc::kNoAnswer;
+  std::optional<CertInfo> description;
+  std::optional<QString> dropped;
+  const int32_t queried = lib_.qrySvrCertInfo(cn, &description, &dropped);
+  if (queried != rc::kOk) return queried;
+  const QString script = DeploymentPage::removeScript(description.value_or(CertInfo()));
+  const auto page = DeploymentPageFile::write(DeploymentPage::fill(*pageTemplate, script));
+  lastPagePath_ = page.path;
+  for (const BrowserInfo &browser : *browsers) {
+    if (!registry_.openUrl(page.url, browser.value(QStringLiteral("bundleId")))) {
+      SystemLog::write(QStringLiteral("open fail!!"));
+    }
+  }
+  return rc::kOk;
+}

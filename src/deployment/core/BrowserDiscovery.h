@@ -1,0 +1,18 @@
+#pragma once
+
+#include "deployment/core/BrowserInfo.h"
+
+#include <QStringList>
+#include <optional>
+
+class ApplicationRegistry;
+
+// Finds the installed supported browsers.
+class BrowserDiscovery {
+public:
+  // Safari, Chrome, Firefox: the order every browser list is built and scanned in.
+  static const QStringList &supportedIdentifiers();
+  // One record per installed supported browser, without "selected"; none when none is.
+  static std::optional<BrowserInfoList> getBrowserInfo(const ApplicationRegistry &registry);
+  static std::optional<BrowserInfoList> getBrowserInfo();
+};

@@ -1,0 +1,15 @@
+#include "deployment/core/DeploymentPageFile.h"
+
+#include "common/FileStore.h"
+#include "common/RegexText.h"
+
+DeploymentPageFile::Written DeploymentPageFile::write(const QString &page) {
+  const QString folder = FileStore::privateKeyFolder();
+  FileStore::removeMatching(folder, QLatin1String(kNamePattern));
+  const QString name = QStringLiteral("ZELPDepCert.%1.html")
+                           .arg(RegexText::currentTime(QStringLiteral("yyyyMMddHHmmssSSS")));
+  FileStore::makeDir(folder);
+  const QString path = folder + u'/' + name;
+  FileStore::save(path, page, FileStore::Access::OwnerOnly);
+  return {path, QStringLiteral("file:///") + path};
+}

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QString>
+
+// The one deployment page of the private working folder.
+class DeploymentPageFile {
+public:
+  static constexpr const char *kNamePattern = "^ZELPDepCert\\.[0-9]+\\.html$";
+
+  struct Written {
+    QString path;
+    QString url;  // "file:///" + path: four slashes, as the browsers are given it
+  };
+
+  // Removes the older pages, then writes this one (UTF-8, owner-only) under a name made from
+  // the local time to the millisecond. Where it went, whether the write succeeded or not.
+  static Written write(const QString &page);
+};

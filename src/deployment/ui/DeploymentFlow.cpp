@@ -1,0 +1,80 @@
+#include "deployment/ui/DeploymentFlow.h"
+
+#include "common/SystemLog.h"
+#include "gateway/VAROLib.h"
+
+namespace {
+const QString kStartingN = QStringLiteral("接下來將為您進行瀏覽器憑證安裝");
+const QString kInstallFailed = QStringLiteral("瀏覽器憑證安裝失敗");
+const QString kLoadCancelled = QStringLiteral("使用者按下取消鍵，無法進行瀏覽器憑證安裝");
+const QString kChoiceCancelled = QStringLiteral("使用者按下取消鍵");
+}  // namespace
+
+DeploymentFlow::~DeploymentFlow() { delete depCertController_.data(); }
+
+int32_t DeploymentFlow::doDepCert(const QString &cn) {
+  const CertInfo last = host_.getVAROlib().getLastActiveCertInfo(cn).value_or(CertInfo());
+  host_.showLoadPfxWindow(
+      last.value(QStringLiteral("cn")), last.value(QStringLiteral("issuer")),
+      last.value(QStringLiteral("hexSerial")), QString(""),
+      [this](int code, const QMap<QString, QString> &result) {
+        if (code == kSheetConfirmed) {
+          VAROLib &lib = host_.getVAROlib();
+          lib.setCurrentPfxFilePath(result.value(QStringLiteral("pfxFilePath")));
+          lib.setCurrentPfxFilePwd(result.value(QStringLiteral("pfxFilePwd")));
+          doDepCertChooseBrowser();
+        } else if (code == kSheetCancelled) {
+          host_.doAlert(kLoadCancelled);
+        }
+      });
+  return 0;
+}
+
+int32_t DeploymentFlow::doDepCertChooseBrowser() {
+  VAROLib &lib = host_.getVAROlib();
+  const auto mode = lib.getSysCfg(QStringLiteral("depCert.mode"));
+  SystemLog::write(logLine("depCert.mode=%@", mode.value_or(QString(""))));
+  if (mode == QStringLiteral("N")) {
+    host_.doAlert(kStartingN);
+    BrowserInfoList selected;
+    for (const BrowserInfo &record : lib.getDefaultSelectedBrowserInfo()) {
+      if (record.value(QStringLiteral("selected")) == QLatin1String("Y")) selected << record;
+    }
+    deployToChosen(selected);
+    return 0;
+  }
+  showDepCertWindow([this](int code) {
+    if (code == kSheetCancelled) {
+      host_.doAlert(kChoiceCancelled);
+    } else if (code == kSheetConfirmed) {
+      deployToChosen(depCertSelectedBrowsersInfo_);
+    }
+  });
+  return 0;
+}
+
+void DeploymentFlow::deployToChosen(const BrowserInfoList &browsers) {
+  VAROLib &lib = host_.getVAROlib();
+  const int32_t code = lib.deployCert(lib.getCurrentPfxFilePath().value_or(QString("")),
+                                      lib.getCurrentPfxFilePwd().value_or(QString("")), browsers);
+  if (code != 0) host_.doAlert(kInstallFailed);
+}
+
+int32_t DeploymentFlow::doRmvDepCert(const QString &cn) {
+  return host_.getVAROlib().removeDeploiedCert(cn);
+}
+
+void DeploymentFlow::showDepCertWindow(DeploymentHost::SheetHandler handler) {
+  if (depCertController_) depCertController_->deleteLater();
+  auto *dialog = new DepCertWindowController(host_.mainWindow());
+  depCertController_ = dialog;
+  dialog->setDelegate(this);
+  VAROLib &lib = host_.getVAROlib();
+  dialog->setSelectMode(lib.getSysCfg(QStringLiteral("depCert.mode")).value_or(QString("")));
+  dialog->setBrowsersInfo(lib.getDefaultSelectedBrowserInfo());
+  host_.beginSheet(dialog, std::move(handler));
+}
+
+void DeploymentFlow::getDepCertWindowData(const BrowserInfoList &browsersInfo) {
+  depCertSelectedBrowsersInfo_ = browsersInfo;
+}

@@ -1,0 +1,42 @@
+#pragma once
+
+#include "deployment/core/BrowserInfo.h"
+#include "deployment/ui/DepCertWindowController.h"
+#include "deployment/ui/DeploymentHost.h"
+
+#include <QPointer>
+#include <QString>
+#include <cstdint>
+
+// The controller's browser-deployment flows: load the certificate file, choose the browsers,
+// build and open the installation page; build and open the removal page.
+class DeploymentFlow : public DepCertWindowControllerDelegate {
+public:
+  static constexpr int kSheetCancelled = 0;
+  static constexpr int kSheetConfirmed = 1;
+
+  explicit DeploymentFlow(DeploymentHost &host) : host_(host) {}
+  ~DeploymentFlow() override;
+  DeploymentFlow(const DeploymentFlow &) = delete;
+  DeploymentFlow &operator=(const DeploymentFlow &) = delete;
+
+  // Returns 0 at once; the rest runs in the sheet handlers.
+  int32_t doDepCert(const QString &cn);
+  // Returns 0; chooses the browsers (mode "N": the configuration's choice, else the dialog)
+  // and installs into them from the gateway client's current certificate file.
+  int32_t doDepCertChooseBrowser();
+  // The result of the removal; nothing is shown.
+  int32_t doRmvDepCert(const QString &cn);
+  void showDepCertWindow(DeploymentHost::SheetHandler handler);
+  void getDepCertWindowData(const BrowserInfoList &browsersInfo) override;
+
+  DepCertWindowController *depCertController() const { return depCertController_; }
+  BrowserInfoList depCertSelectedBrowsersInfo() const { return depCertSelectedBrowsersInfo_; }
+
+private:
+  void deployToChosen(const BrowserInfoList &browsers);
+
+  DeploymentHost &host_;
+  QPointer<DepCertWindowController> depCertController_;
+  BrowserInfoList depCertSelectedBrowsersInfo_;
+};

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QMap>
+#include <QString>
+#include <functional>
+
+class QDialog;
+class QWidget;
+class VAROLib;
+
+// What the deployment flows need from the application controller.
+class DeploymentHost {
+public:
+  using SheetHandler = std::function<void(int returnCode)>;
+  // Return code (1 loaded, 0 cancelled) and, on 1, "pfxFilePath" and "pfxFilePwd".
+  using LoadHandler = std::function<void(int returnCode, const QMap<QString, QString> &result)>;
+
+  virtual ~DeploymentHost() = default;
+
+  // The shared gateway client.
+  virtual VAROLib &getVAROlib() = 0;
+  // The main window: the parent of every sheet.
+  virtual QWidget *mainWindow() = 0;
+  // Shows the dialog window-modally on the main window; when it ends, the controller's
+  // sheet-ending routine calls the handler with its return code.
+  virtual void beginSheet(QDialog *sheet, SheetHandler handler) = 0;
+  // An alert that returns when the user has dismissed it.
+  virtual void doAlert(const QString &message) = 0;
+  // Opens the load-certificate dialog with the expected values ("" = not compared) and
+  // continues with its result.
+  virtual void showLoadPfxWindow(const QString &cnToCmp, const QString &issuerToCmp,
+                                 const QString &hexSerialToCmp, const QString &certHashToCmp,
+                                 LoadHandler handler) = 0;
+};

@@ -1,0 +1,133 @@
+// The application registry over fake desktop entries: which browsers are installed, the
+// default "https" handler, opening an address without a shell.
+#include "FakeBrowsers.h"
+#include "common/CommonUtility.h"
+#include "deployment/core/BrowserDiscovery.h"
+#include "platform/ApplicationRegistry.h"
+#include "support/TempHome.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+using Where = FakeBrowsers::Where;
+const QString kChrome = ApplicationRegistry::kChrome;
+const QString kFirefox = ApplicationRegistry::kFirefox;
+const QString kSafari = ApplicationRegistry::kSafari;
+
+class Registry : public ::testing::Test {
+protected:
+  TempHome home;
+  FakeBrowsers browsers;
+  ApplicationRegistry registry;
+};
+
+TEST_F(Registry, NothingInstalled) {
+  browsers.install("chromium-browser.desktop", "Not ours");
+  browsers.install("org.mozilla.firefox.desktop", "Not ours either");
+  EXPECT_FALSE(BrowserDiscovery::getBrowserInfo());
+  EXPECT_FALSE(CommonUtility().getBrowserInfo());
+  EXPECT_EQ(registry.defaultHandler("https"), "");
+  EXPECT_FALSE(registry.openUrl("file:////x", kChrome));
+}
+
+TEST_F(Registry, DiscoveryFindsTheIdentifiersInOrderWithTheirRecords) {
+  const QString firefox = browsers.install("firefox-esr.desktop", "Firefox ESR", Where::SecondDataDir);
+  const QString chromium = browsers.install("chromium.desktop", "Chromium");
+  browsers.install("safari.desktop", "Safari");  // no Linux identifier maps to it
+  browsers.setDefault("firefox-esr.desktop");
+  const auto found = BrowserDiscovery::getBrowserInfo();
+  ASSERT_TRUE(found);
+  ASSERT_EQ(found->size(), 2);
+  EXPECT_EQ(found->at(0), (BrowserInfo{{"bundleId", kChrome}, {"name", "Chromium"}, {"path", chromium},
+                                        {"defaultBrowser", "N"}}));  // no version: the key is absent
+  EXPECT_EQ(found->at(1), (BrowserInfo{{"bundleId", kFirefox}, {"name", "Firefox ESR"}, {"path", firefox},
+                                        {"defaultBrowser", "Y"}}));
+  EXPECT_EQ(registry.iconName(chromium), QString("chromium"));
+  EXPECT_FALSE(registry.pathForIdentifier(kSafari));
+}
+
+TEST_F(Registry, PreferredEntriesAndPrecedence) {
+  // google-chrome before chromium, firefox before firefox-esr; the data home before the data
+  // folders, the first data folder before the second.
+  browsers.install("chromium.desktop", "Chromium", Where::DataHome);
+  const QString chrome = browsers.install("google-chrome.desktop", "Google Chrome", Where::SecondDataDir);
+  browsers.install("firefox.desktop", "System Firefox", Where::SecondDataDir);
+  const QString mine = browsers.install("firefox.desktop", "My Firefox", Where::DataHome);
+  browsers.install("firefox-esr.desktop", "ESR");
+  EXPECT_EQ(registry.pathForIdentifier(kChrome), chrome);
+  EXPECT_EQ(registry.pathForIdentifier(kFirefox), mine);
+  EXPECT_EQ(registry.displayName(mine), QString("My Firefox"));
+
+  // A hidden entry in the data home removes the system's one; a missing TryExec program
+  // means not installed; a sub-folder entry has its folder in the ID.
+  browsers.install("google-chrome.desktop", "Gone", Where::DataHome, "Hidden=true\n");
+  EXPECT_EQ(registry.pathForIdentifier(kChrome),
+            browsers.applications(Where::DataHome) + "/chromium.desktop");
+  browsers.install("firefox.desktop", "Broken", Where::DataHome, "TryExec=/nonexistent/firefox\n");
+  EXPECT_EQ(registry.pathForIdentifier(kFirefox),
+            browsers.applications(Where::FirstDataDir) + "/firefox-esr.desktop");
+  QFile::remove(browsers.applications(Where::DataHome) + "/chromium.desktop");
+  const QString nested = FakeBrowsers::writeEntry(browsers.applications(Where::FirstDataDir) + "/chromium.desktop",
+                                                  "[Desktop Entry]\nType=Link\nName=x\nExec=x\n");
+  EXPECT_FALSE(registry.pathForIdentifier(kChrome));  // not an application
+  QFile::remove(nested);
+  EXPECT_FALSE(registry.pathForIdentifier(kChrome));  // the hidden entry still masks its ID
+  QFile::remove(browsers.applications(Where::DataHome) + "/google-chrome.desktop");
+  FakeBrowsers::writeEntry(browsers.applications(Where::FirstDataDir) + "/google/chrome.desktop",
+                           "[Desktop Entry]\nType=Application\nName=Nested\nExec=x %U\n");
+  EXPECT_EQ(registry.pathForIdentifier(kChrome),
+            browsers.applications(Where::FirstDataDir) + "/google/chrome.desktop");
+}
+
+TEST_F(Registry, DefaultHandlerFromMimeAppsLists) {
+  browsers.install("google-chrome.desktop", "Google Chrome");
+  browsers.install("firefox.desktop", "Firefox");
+  browsers.install("chromium.desktop", "Chromium");
+  const auto systemList = [&](const QString &ids) {
+    FakeBrowsers::writeEntry(browsers.folder("config-sys") + "/mimeapps.list",
+                             "[Default Applications]\nx-scheme-handler/https=" + ids + "\n");
+  };
+  const struct {
+    QString user;    // "" = no user file
+    QString system;  // "" = no system file
+    QString expected;
+  } cases[] = {
+      {"", "", ""},
+      {"", "firefox.desktop;", kFirefox},
+      {"google-chrome.desktop;", "firefox.desktop;", kChrome},           // the user's file first
+      {"missing.desktop;firefox.desktop", "", kFirefox},                  // first installed entry
+      {"missing.desktop;", "google-chrome.desktop", kChrome},            // none installed: next file
+      {"chromium.desktop", "", ""},  // Chromium, while Chrome's identifier means google-chrome
+      {"org.gnome.Epiphany.desktop", "", ""},
+  };
+  for (const auto &c : cases) {
+    QFile::remove(qEnvironmentVariable("XDG_CONFIG_HOME") + "/mimeapps.list");
+    QFile::remove(browsers.folder("config-sys") + "/mimeapps.list");
+    if (!c.user.isEmpty()) browsers.setDefault(c.user);
+    if (!c.system.isEmpty()) systemList(c.system);
+    EXPECT_EQ(registry.defaultHandler("https"), c.expected) << c.user.toStdString() << " / "
+                                                           << c.system.toStdString();
+  }
+  // A desktop-specific list comes before the general one.
+  browsers.setDefault("firefox.desktop");
+  FakeBrowsers::writeEntry(qEnvironmentVariable("XDG_CONFIG_HOME") + "/kde-mimeapps.list",
+                           "[Default Applications]\nx-scheme-handler/https=google-chrome.desktop\n");
+  qputenv("XDG_CURRENT_DESKTOP", "KDE");
+  EXPECT_EQ(registry.defaultHandler("https"), kChrome);
+}
+
+TEST_F(Registry, OpensTheAddressWithTheEntrysExecWithoutAShell) {
+  browsers.install("google-chrome.desktop", "Chrome", Where::FirstDataDir, "Path=" + home.path() + "\n",
+                   "--profile \"my dir\" '$(touch pwned)' %U");
+  const QString url = "file:///" + home.path() + "/.zelp/ZELPDepCert.1.html";
+  EXPECT_TRUE(registry.openUrl(url, kChrome));
+  const QStringList calls = browsers.waitForCalls(1);
+  ASSERT_EQ(calls.size(), 1);
+  EXPECT_EQ(calls.first(), "google-chrome.desktop\t--profile\tmy dir\t'$(touch\tpwned)'\t" + url);
+  EXPECT_FALSE(QFile::exists(home.path() + "/pwned"));
+  EXPECT_TRUE(url.startsWith("file:////"));
+
+  browsers.install("firefox.desktop", "Firefox", Where::FirstDataDir, "", "%x");
+  EXPECT_FALSE(registry.openUrl(url, kFirefox));  // an Exec line that is not valid
+}
+}  // namespace

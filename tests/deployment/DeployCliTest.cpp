@@ -1,0 +1,122 @@
+// varo-cli deploy and undeploy against the development gateway, with fake browsers.
+#include "FakeBrowsers.h"
+#include "cli/CliRunner.h"
+
+#include <QDir>
+#include <gtest/gtest.h>
+
+namespace {
+const QString kPfxPassword = "Abcd1234!x";
+
+QMap<QString, QString> fields(const QString &out) {
+  QMap<QString, QString> map;
+  for (const QString &line : out.split('\n', Qt::SkipEmptyParts)) {
+    map.insert(line.section('=', 0, 0), line.section('=', 1));
+  }
+  return map;
+}
+
+class DeployCli : public ::testing::Test {
+protected:
+  void SetUp() override {
+    ASSERT_TRUE(gateway.started());
+    const CliRun applied = cli.run(QStringList{"apply"} + signIn() +
+                                   QStringList{"--pin-file", cli.secret("pin", gateway.demoPin()), "--birthday",
+                                               gateway.demoBirthday(), "--pfx-password-file",
+                                               cli.secret("pfx", kPfxPassword), "--out", pfx, "--accept-agreement"});
+    ASSERT_EQ(applied.exitCode, 0) << applied.err.toStdString();
+  }
+  QStringList signIn() const {
+    return {"--id", gateway.demoId(), "--password-file", cli.secret("login", gateway.demoPassword())};
+  }
+  CliRun deploy(const QStringList &extra, const QString &password = kPfxPassword) const {
+    return cli.run(QStringList{"deploy"} + signIn() +
+                   QStringList{"--pfx", pfx, "--pfx-password-file", cli.secret("deploy", password)} + extra);
+  }
+  void setConfig(const QString &key, const QString &value) const {
+    const QString path = gateway.dataDir() + "/sysconfig.conf";
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    QStringList lines = QString::fromUtf8(file.readAll()).split('\n');
+    file.close();
+    lines.removeIf([&](const QString &line) { return line.startsWith(key + "="); });
+    lines << key + "=" + value;
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(lines.join('\n').toUtf8() + "\n");
+  }
+
+  DevGatewayProcess gateway;
+  TempHome home;
+  FakeBrowsers browsers;
+  CliRunner cli{home, &gateway};
+  const QString pfx = home.file("Desktop/VARO/mine.pfx");
+};
+
+TEST_F(DeployCli, DeployToNamedAndDefaultBrowsersThenUndeploy) {
+  browsers.install("google-chrome.desktop", "Google Chrome");
+  browsers.install("firefox.desktop", "Firefox");
+  browsers.setDefault("firefox.desktop");
+
+  const CliRun named = deploy({"--browser", "FireFox", "--browser", "Chrome", "--browser", "FireFox"});
+  ASSERT_EQ(named.exitCode, 0) << named.err.toStdString();
+  const auto out = fields(named.out);
+  EXPECT_EQ(out.value("browsers"), "org.mozilla.Firefox,com.google.Chrome");
+  EXPECT_TRUE(out.value("page").startsWith(home.path() + "/.zelp/ZELPDepCert."));
+  const QString url = "file:///" + out.value("page");
+  EXPECT_EQ(browsers.waitForCalls(2), (QStringList{"firefox.desktop\t" + url, "google-chrome.desktop\t" + url}));
+
+  // The gateway's default choice ("DEFAULT" in mode "M"): the default https handler.
+  const CliRun byDefault = deploy({});
+  ASSERT_EQ(byDefault.exitCode, 0) << byDefault.err.toStdString();
+  EXPECT_EQ(fields(byDefault.out).value("browsers"), "org.mozilla.Firefox");
+  EXPECT_EQ(QDir(home.file(".zelp")).entryList({"ZELPDepCert.*.html"}).size(), 1);
+  EXPECT_EQ(browsers.waitForCalls(3).size(), 3);
+
+  const CliRun removed = cli.run(QStringList{"--json", "undeploy"} + signIn());
+  ASSERT_EQ(removed.exitCode, 0) << removed.err.toStdString();
+  EXPECT_TRUE(removed.out.contains("\"browsers\":\"com.google.Chrome,org.mozilla.Firefox\""));
+  const QStringList calls = browsers.waitForCalls(5);
+  ASSERT_EQ(calls.size(), 5);
+  EXPECT_TRUE(calls[3].startsWith("google-chrome.desktop\tfile:////"));
+  EXPECT_TRUE(calls[4].startsWith("firefox.desktop\tfile:////"));
+  const QStringList pages = QDir(home.file(".zelp")).entryList({"ZELPDepCert.*.html"});
+  ASSERT_EQ(pages.size(), 1);
+  QFile page(home.file(".zelp/" + pages.first()));
+  ASSERT_TRUE(page.open(QIODevice::ReadOnly));
+  EXPECT_TRUE(page.readAll().contains("\"opType\":\"remove\""));
+
+  // No secret on the output, in the log or in any file but the certificate, key and pages
+  // (a page holds the PKCS#12 under the page password, not the password itself).
+  for (const QString &secret : {gateway.demoPassword(), kPfxPassword}) {
+    EXPECT_FALSE(named.out.contains(secret) || named.err.contains(secret));
+    EXPECT_TRUE(cli.filesHolding(secret, {".pfx", ".p8"}).isEmpty());
+  }
+}
+
+TEST_F(DeployCli, Errors) {
+  browsers.install("firefox.desktop", "Firefox");
+  EXPECT_EQ(deploy({"--browser", "Firefox"}).exitCode, 2);  // configuration names, exactly
+  EXPECT_EQ(deploy({"--browser", "Internet Explorer"}).exitCode, 2);
+  EXPECT_EQ(cli.run(QStringList{"deploy"} + signIn()).exitCode, 2);  // no --pfx
+
+  const CliRun missing = deploy({"--browser", "Chrome"});
+  EXPECT_EQ(missing.exitCode, 1);
+  EXPECT_TRUE(missing.err.contains("com.google.Chrome")) << missing.err.toStdString();
+
+  const CliRun wrong = deploy({"--browser", "FireFox"}, "wrong-password");
+  EXPECT_EQ(wrong.exitCode, 1);
+  EXPECT_TRUE(wrong.err.trimmed().endsWith("(52303)")) << wrong.err.toStdString();
+
+  // The default choice selects nothing: the installation fails with the desktop's message.
+  setConfig("depCert.selectedBrowser", "Internet Explorer");
+  const CliRun nothing = deploy({});
+  EXPECT_EQ(nothing.exitCode, 1);
+  EXPECT_EQ(nothing.err.trimmed(), "varo-cli: 瀏覽器憑證安裝失敗 (1)");
+  EXPECT_TRUE(browsers.waitForCalls(0, 0).isEmpty());
+
+  QFile::remove(browsers.applications(FakeBrowsers::Where::FirstDataDir) + "/firefox.desktop");
+  const CliRun none = cli.run(QStringList{"undeploy"} + signIn());
+  EXPECT_EQ(none.exitCode, 1);
+  EXPECT_TRUE(none.err.trimmed().endsWith("(1)"));
+}
+}  // namespace

@@ -1,0 +1,291 @@
+// The browser-choice dialog and the deployment flows, with fake browsers and, for the flows,
+// the development gateway. The controller's own sheets and waiting alerts carry the flows; only
+// the load-certificate dialog is scripted.
+#include "GuiTestSupport.h"
+
+#include "common/GatewaySettings.h"
+#include "deployment/FakeBrowsers.h"
+#include "deployment/ui/DepCertWindowController.h"
+#include "deployment/ui/DeploymentFlow.h"
+#include "platform/ApplicationRegistry.h"
+#include "support/DevGatewayProcess.h"
+#include "support/LogCapture.h"
+#include "support/TempHome.h"
+
+#include <QApplication>
+#include <QMainWindow>
+#include <QPushButton>
+#include <QTest>
+#include <QToolButton>
+#include <memory>
+
+namespace {
+const QString kSafari = ApplicationRegistry::kSafari;
+const QString kChrome = ApplicationRegistry::kChrome;
+const QString kFirefox = ApplicationRegistry::kFirefox;
+const QString kPfxPassword = QStringLiteral("Abcd1234x");
+
+BrowserInfo record(const QString &id, const QString &name, bool selected) {
+  return {{"bundleId", id}, {"name", name}, {"path", "/nonexistent/" + name + ".desktop"},
+          {"defaultBrowser", "N"}, {"selected", selected ? "Y" : "N"}};
+}
+
+QStringList idsOf(const BrowserInfoList &records) {
+  QStringList ids;
+  for (const BrowserInfo &r : records) ids << r.value("bundleId");
+  return ids;
+}
+
+struct Recorder : DepCertWindowControllerDelegate {
+  void getDepCertWindowData(const BrowserInfoList &browsersInfo) override { received << browsersInfo; }
+  QList<BrowserInfoList> received;
+};
+
+// The controller as the deployment flows see it; the load dialog answers as scripted.
+class ControllerHost : public DeploymentHost {
+public:
+  explicit ControllerHost(AppDelegate &controller) : controller_(controller) {}
+  VAROLib &getVAROlib() override { return AppDelegate::getVAROlib(); }
+  QWidget *mainWindow() override { return controller_.window(); }
+  void beginSheet(QDialog *sheet, SheetHandler handler) override {
+    controller_.beginSheet(sheet, std::move(handler));
+  }
+  void doAlert(const QString &message) override { controller_.doAlert(message); }
+  void showLoadPfxWindow(const QString &cn, const QString &issuer, const QString &hexSerial,
+                         const QString &certHash, LoadHandler handler) override {
+    expectations = QStringList{cn, issuer, hexSerial, certHash};
+    handler(loadCode, loadResult);
+  }
+
+  int loadCode = 1;
+  QMap<QString, QString> loadResult;
+  QStringList expectations;
+
+private:
+  AppDelegate &controller_;
+};
+}  // namespace
+
+class DepCertTest : public QObject {
+  Q_OBJECT
+private slots:
+  void init() { resetGatewayClient(); }
+
+  // ------------------------------------------------------------------------ the dialog alone
+
+  void multipleChoiceTogglesAndConfirmsInFixedOrder() {
+    QStringList events;
+    RecordingDelegate controller(&events);
+    QVERIFY(showWindow(controller));
+    LogCapture log;
+    Recorder recorder;
+    auto *dialog = new DepCertWindowController(controller.window());
+    dialog->setDelegate(&recorder);
+    dialog->setSelectMode("M");
+    dialog->setBrowsersInfo({record(kSafari, "Safari", false), record(kChrome, "Google Chrome", true),
+                             record(kFirefox, "Firefox", false)});
+    QList<int> codes;
+    controller.beginSheet(dialog, [&](int code) { codes << code; });
+    QVERIFY(QTest::qWaitForWindowExposed(dialog));
+    QCOMPARE(dialog->browserBtns().size(), 3);
+    QCOMPARE(dialog->imgBtnChrome()->text(), QString("Google Chrome"));
+    QVERIFY(dialog->imgBtnSafari()->isVisible() && dialog->imgBtnFireFox()->isVisible());
+    QVERIFY(DepCertWindowController::hasBorder(dialog->imgBtnChrome()));
+    QVERIFY(!DepCertWindowController::hasBorder(dialog->imgBtnFireFox()));
+
+    clickAsUser(dialog->imgBtnFireFox());
+    clickAsUser(dialog->imgBtnChrome());  // a second click removes the border
+    clickAsUser(dialog->imgBtnSafari());
+    QVERIFY(!DepCertWindowController::hasBorder(dialog->imgBtnChrome()));
+    QVERIFY(log.contains("Firefox button was clicked!!"));
+    clickAsUser(dialog->btnOk());
+    QCOMPARE(codes, QList<int>{1});
+    QCOMPARE(recorder.received.size(), 1);
+    QCOMPARE(idsOf(recorder.received.first()), (QStringList{kSafari, kFirefox}));  // not click order
+    QCOMPARE(recorder.received.first().first().value("name"), QString("Safari"));
+  }
+
+  void singleChoiceMovesTheBorder() {
+    QStringList events;
+    RecordingDelegate controller(&events);
+    QVERIFY(showWindow(controller));
+    Recorder recorder;
+    auto *dialog = new DepCertWindowController(controller.window());
+    dialog->setDelegate(&recorder);
+    dialog->setSelectMode("S");
+    dialog->setBrowsersInfo({record(kChrome, "Chromium", true), record(kFirefox, "Firefox", false)});
+    controller.beginSheet(dialog, {});
+    QVERIFY(QTest::qWaitForWindowExposed(dialog));
+    QVERIFY(!dialog->imgBtnSafari()->isVisible());  // not installed: no button
+    clickAsUser(dialog->imgBtnFireFox());
+    QVERIFY(DepCertWindowController::hasBorder(dialog->imgBtnFireFox()));
+    QVERIFY(!DepCertWindowController::hasBorder(dialog->imgBtnChrome()));
+    clickAsUser(dialog->imgBtnFireFox());  // stays chosen
+    QVERIFY(DepCertWindowController::hasBorder(dialog->imgBtnFireFox()));
+    clickAsUser(dialog->btnOk());
+    QCOMPARE(idsOf(recorder.received.value(0)), QStringList{kFirefox});
+  }
+
+  // Nothing chosen (mode "S" with "ALL" alone chooses nothing): confirming keeps the dialog
+  // open with the error alert; cancelling ends it with 0. Other modes ignore clicks.
+  void nothingChosenAndCancel() {
+    QStringList events;
+    RecordingDelegate controller(&events);
+    QVERIFY(showWindow(controller));
+    Recorder recorder;
+    auto *dialog = new DepCertWindowController(controller.window());
+    dialog->setDelegate(&recorder);
+    dialog->setSelectMode("X");
+    dialog->setBrowsersInfo({record(kChrome, "Chrome", false), record(kFirefox, "Firefox", false)});
+    QList<int> codes;
+    controller.beginSheet(dialog, [&](int code) { codes << code; });
+    QVERIFY(QTest::qWaitForWindowExposed(dialog));
+    clickAsUser(dialog->imgBtnChrome());
+    QVERIFY(!DepCertWindowController::hasBorder(dialog->imgBtnChrome()));
+
+    AlertAnswerer answerer;
+    answerer.script({QStringLiteral("確定")});
+    dialog->btnOk()->click();
+    QCOMPARE(answerer.alerts(), QStringList{QStringLiteral("錯誤|未選擇任何目的瀏覽器")});
+    QVERIFY(dialog->isVisible());
+    QVERIFY(codes.isEmpty() && recorder.received.isEmpty());
+    clickAsUser(dialog->btnCancel());
+    QCOMPARE(codes, QList<int>{0});
+    QVERIFY(recorder.received.isEmpty());
+
+    auto *empty = new DepCertWindowController(controller.window());
+    empty->setSelectMode("S");
+    controller.beginSheet(empty, {});
+    QVERIFY(QTest::qWaitForWindowExposed(empty));
+    for (QAbstractButton *button : empty->browserBtns()) QVERIFY(!button->isVisible());
+  }
+
+  // ------------------------------------------------------------- the flows on the gateway
+
+  void installationModeNOpensTheChosenBrowsers() {
+    Fixture f;
+    QVERIFY(f.ready());
+    f.lib().setSysCfg("depCert.mode", "N");
+    f.lib().setSysCfg("depCert.selectedBrowser", "FireFox,Chrome");
+    AlertAnswerer answerer;
+    QCOMPARE(f.flow.doDepCert(f.cn), 0);
+    const CertInfo last = *f.lib().getLastActiveCertInfo(f.cn);
+    QCOMPARE(f.host.expectations, (QStringList{last.value("cn"), last.value("issuer"), last.value("hexSerial"), ""}));
+    QCOMPARE(f.lib().getCurrentPfxFilePath(), std::optional<QString>(f.pfx));
+    QCOMPARE(answerer.bodies(), QStringList{"接下來將為您進行瀏覽器憑證安裝"});
+    const QStringList calls = f.browsers.waitForCalls(2);
+    QCOMPARE(calls.size(), 2);  // discovery order: Chrome, then Firefox
+    QVERIFY(calls[0].startsWith("google-chrome.desktop\tfile:////") && calls[0].endsWith(".html"));
+    QVERIFY(calls[1].startsWith("firefox.desktop\tfile:////"));
+
+    // "Internet Explorer" selects nothing: the installation fails after the notice.
+    answerer.clear();
+    f.lib().setSysCfg("depCert.selectedBrowser", "Internet Explorer");
+    f.flow.doDepCert(f.cn);
+    QCOMPARE(answerer.bodies(), (QStringList{"接下來將為您進行瀏覽器憑證安裝", "瀏覽器憑證安裝失敗"}));
+
+    answerer.clear();
+    f.host.loadCode = 0;
+    f.flow.doDepCert(f.cn);
+    QCOMPARE(answerer.bodies(), QStringList{"使用者按下取消鍵，無法進行瀏覽器憑證安裝"});
+    answerer.clear();
+    f.host.loadCode = 7;
+    f.flow.doDepCert(f.cn);
+    QVERIFY(answerer.alerts().isEmpty());
+    QCOMPARE(f.browsers.waitForCalls(3).size(), 2);
+  }
+
+  void installationThroughTheDialog() {
+    Fixture f;
+    QVERIFY(f.ready());
+    f.lib().setSysCfg("depCert.mode", "M");
+    f.lib().setSysCfg("depCert.selectedBrowser", "DEFAULT");  // Firefox, the https handler
+    AlertAnswerer answerer;
+    f.flow.doDepCert(f.cn);
+    DepCertWindowController *dialog = f.flow.depCertController();
+    QVERIFY(dialog);
+    QVERIFY(QTest::qWaitForWindowExposed(dialog));
+    QCOMPARE(dialog->selectMode(), QString("M"));
+    QVERIFY(DepCertWindowController::hasBorder(dialog->imgBtnFireFox()));
+    QVERIFY(!DepCertWindowController::hasBorder(dialog->imgBtnChrome()));
+    QCOMPARE(dialog->imgBtnChrome()->text(), QString("Google Chrome"));
+    clickAsUser(dialog->imgBtnChrome());
+    clickAsUser(dialog->btnOk());
+    QCOMPARE(idsOf(f.flow.depCertSelectedBrowsersInfo()), (QStringList{kChrome, kFirefox}));
+    const QStringList calls = f.browsers.waitForCalls(2);
+    QCOMPARE(calls.size(), 2);
+    QVERIFY(calls[0].startsWith("google-chrome.desktop\tfile:////"));
+    QVERIFY(calls[1].startsWith("firefox.desktop\tfile:////"));
+    QVERIFY(answerer.alerts().isEmpty());
+
+    // A new dialog each time; cancelling it installs nothing.
+    f.flow.doDepCert(f.cn);
+    QVERIFY(f.flow.depCertController() != dialog);
+    QVERIFY(QTest::qWaitForWindowExposed(f.flow.depCertController()));
+    clickAsUser(f.flow.depCertController()->btnCancel());
+    QCOMPARE(answerer.bodies(), QStringList{"使用者按下取消鍵"});
+
+    // A file that does not open: the installation fails after the dialog.
+    answerer.clear();
+    f.host.loadResult.insert("pfxFilePwd", "wrong-password");
+    f.flow.doDepCert(f.cn);
+    QVERIFY(QTest::qWaitForWindowExposed(f.flow.depCertController()));
+    clickAsUser(f.flow.depCertController()->btnOk());
+    QCOMPARE(answerer.bodies(), QStringList{"瀏覽器憑證安裝失敗"});
+    QCOMPARE(f.browsers.waitForCalls(3).size(), 2);
+  }
+
+  void removalOpensEveryInstalledBrowser() {
+    Fixture f;
+    QVERIFY(f.ready());
+    AlertAnswerer answerer;
+    QCOMPARE(f.flow.doRmvDepCert(f.cn), 0);
+    const QStringList calls = f.browsers.waitForCalls(2);
+    QCOMPARE(calls.size(), 2);
+    QVERIFY(calls[0].startsWith("google-chrome.desktop\tfile:////"));
+    QVERIFY(calls[1].startsWith("firefox.desktop\tfile:////"));
+    QVERIFY(answerer.alerts().isEmpty());  // nothing is shown
+  }
+
+private:
+  // A signed-in controller with an activated certificate saved to a file, two fake browsers
+  // (Firefox the default https handler) and the flows over it.
+  struct Fixture {
+    Fixture() {
+      browsers.install("google-chrome.desktop", "Google Chrome");
+      browsers.install("firefox.desktop", "Firefox");
+      browsers.setDefault("firefox.desktop");
+      host.loadResult = {{"pfxFilePath", pfx}, {"pfxFilePwd", kPfxPassword}};
+      if (!gateway.started() || !showWindow(controller)) return;
+      gateway.applySettings();
+      std::optional<QString> err, key, cert;
+      std::optional<CertInfo> issued;
+      if (lib().login(gateway.demoId(), gateway.demoPassword(), &err) != 0) return;
+      cn = lib().getCn().value_or("");
+      lib().getSysCfg("env.userPfxFilePath");  // as the controller's sign-in does
+      if (lib().applyCert(cn, &key, &cert, &issued, &err) != 0 ||
+          lib().exportCert(*cert, key, pfx, kPfxPassword, &err) != 0 ||
+          lib().activeCert(issued->value("certId").toInt(), home.file("Desktop/VARO"), &err) != 0) {
+        return;
+      }
+      signedIn = true;
+    }
+    ~Fixture() { GatewaySettings::reset(); }
+    bool ready() const { return signedIn; }
+    VAROLib &lib() { return AppDelegate::getVAROlib(); }
+
+    TempHome home;
+    FakeBrowsers browsers;
+    DevGatewayProcess gateway;
+    QStringList events;
+    RecordingDelegate controller{&events};
+    ControllerHost host{controller};
+    DeploymentFlow flow{host};
+    QString cn;
+    QString pfx = home.file("Desktop/VARO/mine.pfx");
+    bool signedIn = false;
+  };
+};
+
+QTEST_MAIN(DepCertTest)
+#include "depCertTest.moc"
