@@ -10,6 +10,8 @@
 #include "controller/VAROMask.h"
 #include "controller/WaitingAlert.h"
 #include "platform/DesktopServices.h"
+#include "deployment/ui/DeploymentFlow.h"
+#include "deployment/ui/DeploymentHost.h"
 #include "ui_AppDelegate.h"
 
 #include <QApplication>

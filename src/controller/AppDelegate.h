@@ -1,11 +1,16 @@
 #pragma once
 
 #include "controller/IdleClock.h"
+#include "dialogs/ChgPfxPwdWindowController.h"
+#include "dialogs/FileChooser.h"
+#include "dialogs/LoadPfxWindowController.h"
+#include "dialogs/SavePfxWindowController.h"
 #include "gateway/VAROLib.h"
 
 #include <QList>
 #include <QMap>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <cstdint>
 #include <functional>
@@ -21,14 +26,22 @@ class QLineEdit;
 class QMainWindow;
 class QPushButton;
 class QTableView;
+class DeploymentFlow;
+class DeploymentHost;
+class QORBirthdayWindow;
 class QTimer;
+class UserAgreementWindowController;
+class VARODGDataSource;
 class VAROMask;
 namespace Ui {
 class AppDelegate;
 }
 
 // The application controller: owns the main window and every flow of the client.
-class AppDelegate : public QObject {
+class AppDelegate : public QObject,
+                    public SavePfxWindowControllerDelegate,
+                    public LoadPfxWindowControllerDelegate,
+                    public ChgPfxPwdWindowControllerDelegate {
   Q_OBJECT
 public:
   using SheetHandler = std::function<void(int returnCode)>;
@@ -96,9 +109,39 @@ public:
   virtual int32_t doDepCert(const QString &cn);
   virtual int32_t doRmvDepCert(const QString &cn);
 
+  // --- Certificate flows, their dialogs and views ------------------------------------------------
+  int32_t doApplyCertSaveToPfx(const QString &b64Cert, const std::optional<QString> &b64PrivateKey,
+                               std::optional<QString> *pfxFilePath,
+                               std::optional<QString> *pfxFilePwd, std::optional<QString> *errMsg);
+  int32_t doRenewCertWithSign(const QString &cn);
+  int32_t doRenewCert(const QString &cn, const QString &pfxFilePath, const QString &pfxFilePwd);
+  void renderSvrCertInfo(const CertInfo &certInfo);
+  void renderClntCertInfo(const CertInfo &certInfo);
+  void showUserAgreement(SheetHandler handler);
+  int32_t PAXCustomUserCheck(const QString &cn);
+  void showPAXIdVerifyDialog(SheetHandler handler);
+  void showSavePfxWindow(const QString &b64Cert, const std::optional<QString> &b64PrivateKey,
+                         SheetHandler handler);
+  void showLoadPfxWindow(const QString &cn, const QString &issuerToCmp,
+                         const QString &hexSerialToCmp, const QString &certHashToCmp,
+                         SheetHandler handler);
+  void showChgPfxPwdWindow(SheetHandler handler);
+  void getSavePfxWindowData(const QString &pfxFilePath, const QString &pfxFileName,
+                            const QString &pfxFilePwd) override;
+  void getLoadPfxWindowData(const QString &pfxFilePath, const QString &pfxFilePwd,
+                            const CertInfo &certInfo) override;
+  void getChgPfxPwdWindowData(const QString &pfxFilePath, const QString &pfxFilePwd) override;
+  std::optional<CertInfo> loadPfxFileWindowCertInfo() const { return loadPfxFileWindowCertInfo_; }
+  VARODGDataSource *svrCertInfoDs() const { return svrCertInfoDs_; }
+  VARODGDataSource *clntCertInfoDs() const { return clntCertInfoDs_; }
+  QDialog *currentSheet() const;
+  DeploymentFlow &deploymentFlow();
+
   // --- Seams: the time source of the idle clock and the application's exit --------------------
   void setTimeSource(IdleClock::TimeSource source);
   void setTerminator(Terminator terminator);
+  // How the certificate dialogs choose files (tests answer without a window).
+  void setFileChooser(FileChooser chooser) { fileChooser_ = std::move(chooser); }
 
   // --- Fields ------------------------------------------------------------------------------------------
   QMainWindow *window() const;
@@ -154,6 +197,8 @@ public slots:
   void btnRmvDepCertOnClick();
   void btnApplyAndRenewOnClick();
   void btnBrowsePfxFileOnClick();
+  void btnQORBackupQAOnClick();
+  void btnQORReadMeOnClick();
 
 private:
   void connectActions();
@@ -169,6 +214,14 @@ private:
   bool ticksHeld() const;
   int runAlert(const QString &title, const QString &message, const QStringList &buttons);
   VAROMask *ensureMask();
+  // Certificate flows: the steps after a sheet has ended.
+  void continueApplication(const QString &cn);
+  void applicationSaved(const QString &cn, int returnCode);
+  void renewalAgreed(const QString &cn, int returnCode);
+  void renewalSaved(const QString &cn, const std::optional<CertInfo> &record, int returnCode);
+  // Replaces the dialog of one kind; the previous one goes once its events are done.
+  template <typename Dialog>
+  Dialog *replaceDialog(QPointer<Dialog> &slot);
 
   std::unique_ptr<QMainWindow> window_;
   std::unique_ptr<Ui::AppDelegate> ui_;
@@ -189,4 +242,15 @@ private:
   std::optional<ResultMap> loadPfxFileWindowResult_;
   std::optional<ResultMap> chgPfxPwdWindowResult_;
   QList<BrowserInfo> depCertSelectedBrowsersInfo_;
+  std::optional<CertInfo> loadPfxFileWindowCertInfo_;
+  QPointer<SavePfxWindowController> savePfxFileController_;
+  QPointer<LoadPfxWindowController> loadPfxFileController_;
+  QPointer<ChgPfxPwdWindowController> chgPfxPwdController_;
+  QPointer<UserAgreementWindowController> userAgreementWindowController_;
+  QPointer<QORBirthdayWindow> qorBirthdayWindowController_;
+  VARODGDataSource *svrCertInfoDs_ = nullptr;
+  VARODGDataSource *clntCertInfoDs_ = nullptr;
+  FileChooser fileChooser_ = chooseWithFileDialog;
+  std::unique_ptr<DeploymentHost> deploymentHost_;
+  std::unique_ptr<DeploymentFlow> deploymentFlow_;
 };

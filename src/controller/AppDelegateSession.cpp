@@ -59,6 +59,8 @@ void AppDelegate::connectActions() {
   on(ui_->btnRmvDepCert, &AppDelegate::btnRmvDepCertOnClick);
   on(ui_->btnApplyAndRenewCert, &AppDelegate::btnApplyAndRenewOnClick);
   on(ui_->btnBrowsePfxFile, &AppDelegate::btnBrowsePfxFileOnClick);
+  on(ui_->btnCertBackupQA, &AppDelegate::btnQORBackupQAOnClick);
+  on(ui_->btnUserManual, &AppDelegate::btnQORReadMeOnClick);
   // chkShowPwd is the caption of the password check box: pressing it presses the box.
   connect(ui_->chkShowPwd, &QAbstractButton::clicked, ui_->chkShowPwdPlainText,
           &QAbstractButton::click);

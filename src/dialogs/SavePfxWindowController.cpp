@@ -1,0 +1,70 @@
+#include "dialogs/SavePfxWindowController.h"
+
+#include "common/FileStore.h"
+#include "common/RegexText.h"
+#include "common/SystemLog.h"
+#include "pki/RSAUtility.h"
+#include "ui_SavePfxWindowController.h"
+
+#include <QFileInfo>
+
+SavePfxWindowController::SavePfxWindowController(QWidget *parent)
+    : QDialog(parent), ui_(std::make_unique<Ui::SavePfxWindowController>()) {
+  ui_->setupUi(this);
+  connect(ui_->btnBrowserFilePath, &QPushButton::clicked, this,
+          &SavePfxWindowController::btnBrowserFilePathOnClick);
+  connect(ui_->btnOK, &QPushButton::clicked, this, &SavePfxWindowController::btnOKOnClick);
+  connect(ui_->btnCancel, &QPushButton::clicked, this, &SavePfxWindowController::btnCancelOnClick);
+}
+
+SavePfxWindowController::~SavePfxWindowController() = default;
+
+QLineEdit *SavePfxWindowController::lblPfxFilePath() const { return ui_->lblPfxFilePath; }
+QLabel *SavePfxWindowController::lblPromptMsg() const { return ui_->lblPromptMsg; }
+QLineEdit *SavePfxWindowController::txtPfxPwd() const { return ui_->txtPfxPwd; }
+QLineEdit *SavePfxWindowController::txtPfxPwdCfm() const { return ui_->txtPfxPwdCfm; }
+
+void SavePfxWindowController::windowDidLoad() {
+  if (!pfxFilePath || pfxFilePath->trimmed().isEmpty()) pfxFilePath = FileStore::homePath();
+  if (!pfxFileName || pfxFileName->trimmed().isEmpty()) pfxFileName = QStringLiteral("cert.pfx");
+  ui_->lblPfxFilePath->setText(*pfxFilePath + u'/' + *pfxFileName);
+  ui_->txtPfxPwd->clear();
+  ui_->txtPfxPwdCfm->clear();
+  ui_->lblPromptMsg->setText(policy.promptMsg.value_or(QString("")));
+}
+
+void SavePfxWindowController::btnBrowserFilePathOnClick() {
+  const auto chosen = fileChooser(this, {QStringLiteral("憑證檔儲存路徑選擇"),
+                                         ui_->lblPfxFilePath->text(), true, true,
+                                         QStringLiteral("pfx")});
+  if (!chosen) return;
+  const bool folder = QFileInfo(*chosen).isDir();
+  ui_->lblPfxFilePath->setText(folder ? *chosen + u'/' + pfxFileName.value_or(QString()) : *chosen);
+}
+
+void SavePfxWindowController::btnOKOnClick() {
+  const QString fullPath = ui_->lblPfxFilePath->text();
+  const QString password = ui_->txtPfxPwd->text();
+  if (const auto problem =
+          savePasswordViolation(fullPath, password, ui_->txtPfxPwdCfm->text(), policy)) {
+    showDialogError(this, *problem);  // the fields keep what was typed
+    return;
+  }
+  pfxFilePath = RegexText::folderOf(fullPath);
+  pfxFileName = RegexText::fileNameOf(fullPath);
+  pfxFilePwd = password;
+  const RSAUtility pki;
+  const bool keyGiven = b64PrivateKey && !b64PrivateKey->isEmpty();
+  const int32_t code = keyGiven ? pki.savePfxFile(b64Cert, *b64PrivateKey, fullPath, pfxFilePwd)
+                                : pki.savePfxFile(b64Cert, fullPath, pfxFilePwd);
+  if (code != 0) {
+    showDialogError(this, QStringLiteral("憑證檔儲存失敗，請檢查並確認您的憑證檔儲存資訊"));
+    return;
+  }
+  SystemLog::write(QStringLiteral("save pfx file done!! ready to invoke delegate!!"));
+  if (delegate) delegate->getSavePfxWindowData(*pfxFilePath, *pfxFileName, pfxFilePwd);
+  SystemLog::write(QStringLiteral("invoke delegate done!!"));
+  done(1);
+}
+
+void SavePfxWindowController::btnCancelOnClick() { done(0); }

@@ -1,0 +1,55 @@
+#pragma once
+
+#include "dialogs/FileChooser.h"
+#include "dialogs/core/PasswordPolicy.h"
+
+#include <QDialog>
+#include <QPointer>
+#include <memory>
+#include <optional>
+
+class QLabel;
+class QLineEdit;
+namespace Ui {
+class SavePfxWindowController;
+}
+
+class SavePfxWindowControllerDelegate {
+public:
+  virtual ~SavePfxWindowControllerDelegate() = default;
+  virtual void getSavePfxWindowData(const QString &pfxFilePath, const QString &pfxFileName,
+                                    const QString &pfxFilePwd) = 0;
+};
+
+// The save-certificate sheet: where the PKCS#12 file goes and its password under the policy.
+class SavePfxWindowController : public QDialog {
+  Q_OBJECT
+public:
+  explicit SavePfxWindowController(QWidget *parent = nullptr);
+  ~SavePfxWindowController() override;
+
+  std::optional<QString> pfxFilePath;
+  std::optional<QString> pfxFileName;
+  QString pfxFilePwd;
+  QString b64Cert;
+  std::optional<QString> b64PrivateKey;
+  PasswordPolicy policy;  // with promptMsg
+  SavePfxWindowControllerDelegate *delegate = nullptr;
+  FileChooser fileChooser = chooseWithFileDialog;
+
+  QLineEdit *lblPfxFilePath() const;
+  QLabel *lblPromptMsg() const;
+  QLineEdit *txtPfxPwd() const;
+  QLineEdit *txtPfxPwdCfm() const;
+
+  // Called once after the opener has set the fields, before the sheet shows.
+  void windowDidLoad();
+
+public slots:
+  void btnBrowserFilePathOnClick();
+  void btnOKOnClick();
+  void btnCancelOnClick();
+
+private:
+  std::unique_ptr<Ui::SavePfxWindowController> ui_;
+};

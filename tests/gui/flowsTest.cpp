@@ -1,0 +1,316 @@
+// The certificate flows of the main window against the development gateway, with every sheet
+// and alert answered as a user would.
+#include "GuiTestSupport.h"
+
+#include "checks/QORBirthdayWindow.h"
+#include "checks/UserAgreementWindowController.h"
+#include "controller/BackgroundColorButton.h"
+#include "controller/VARODGDataSource.h"
+#include "controller/VAROMask.h"
+#include "support/DevGatewayProcess.h"
+#include "support/OpensslCli.h"
+#include "support/TempHome.h"
+
+#include <QCheckBox>
+#include <QDateEdit>
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QSet>
+#include <QPushButton>
+#include <QTableView>
+#include <QTest>
+#include <deque>
+#include <functional>
+#include <memory>
+
+namespace {
+const QString kPfxPassword = QStringLiteral("Abcd1234x");
+const QString kNewPassword = QStringLiteral("Wxyz5678q");
+
+// Answers the sheets on the main window in order: each step names the dialog class it expects
+// and what to do with it.
+class SheetDriver : public QObject {
+public:
+  using Step = std::function<void(QDialog *)>;
+  explicit SheetDriver(QWidget *window) : window_(window) {
+    connect(&timer_, &QTimer::timeout, this, &SheetDriver::poll);
+    timer_.start(20);
+  }
+  void expect(const char *className, Step step) { steps_.push_back({className, std::move(step)}); }
+  bool done() const { return steps_.empty(); }
+  QStringList seen;
+
+private:
+  void poll() {
+    for (QDialog *dialog : window_->findChildren<QDialog *>()) {
+      if (!dialog->isVisible() || qobject_cast<QMessageBox *>(dialog) || handled_.contains(dialog)) continue;
+      if (steps_.empty()) return;
+      if (QString::fromLatin1(dialog->metaObject()->className()) != steps_.front().first) return;
+      seen << steps_.front().first;
+      auto step = std::move(steps_.front().second);
+      steps_.pop_front();
+      handled_.insert(dialog);
+      step(dialog);
+      return;
+    }
+  }
+  QWidget *window_;
+  QTimer timer_;
+  std::deque<std::pair<QString, Step>> steps_;
+  QSet<QDialog *> handled_;
+};
+
+QString cellText(QTableView *table, int row) {
+  return table->model() ? table->model()->index(row, 1).data().toString() : QString();
+}
+}  // namespace
+
+class FlowsTest : public QObject {
+  Q_OBJECT
+  std::unique_ptr<TempHome> home_;
+  std::unique_ptr<DevGatewayProcess> gateway_;
+  std::unique_ptr<AppDelegate> app_;
+  std::unique_ptr<AlertAnswerer> alerts_;
+  std::unique_ptr<SheetDriver> sheets_;
+
+  // Signs in and declines the offer that follows.
+  void signIn() {
+    alerts_->script({"好", "取消"});
+    app_->txtUserIdNo()->setText(gateway_->demoId());
+    app_->txtSecureLoginPwd()->setText(gateway_->demoPassword());
+    clickAsUser(app_->btnLogin());
+    QVERIFY(app_->isUserLogin());
+    alerts_->clear();
+  }
+  void agree() {
+    sheets_->expect("UserAgreementWindowController", [](QDialog *d) {
+      auto *sheet = static_cast<UserAgreementWindowController *>(d);
+      sheet->chkAgree()->click();
+      sheet->btnNextStep()->click();
+    });
+  }
+  void proveIdentity() {
+    sheets_->expect("QORBirthdayWindow", [this](QDialog *d) {
+      auto *sheet = static_cast<QORBirthdayWindow *>(d);
+      QCOMPARE(sheet->txtID()->text(), gateway_->demoId());
+      sheet->txtPIN()->setText(gateway_->demoPin());
+      sheet->txtBirthday()->setDate(QDate::fromString(gateway_->demoBirthday(), "yyyyMMdd"));
+      sheet->btnOKOnClick();
+    });
+  }
+  void save(const QString &path) {
+    sheets_->expect("SavePfxWindowController", [path](QDialog *d) {
+      auto *sheet = static_cast<SavePfxWindowController *>(d);
+      sheet->lblPfxFilePath()->setText(path);
+      sheet->txtPfxPwd()->setText(kPfxPassword);
+      sheet->txtPfxPwdCfm()->setText(kPfxPassword);
+      sheet->btnOKOnClick();
+    });
+  }
+  void skipBrowsers() {
+    // The installation asks for the file first; declining it ends the installation.
+    sheets_->expect("LoadPfxWindowController",
+                    [](QDialog *d) { static_cast<LoadPfxWindowController *>(d)->btnCancelOnClick(); });
+  }
+  // A file holding a certificate of the same name but of another serial.
+  QString otherSerialFile(const QString &cn) {
+    const QString key = home_->file("other.key"), cert = home_->file("other.pem");
+    runOpenssl({"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", key, "-out", cert,
+                "-days", "30", "-subj", "/CN=" + cn, "-addext", "basicConstraints=CA:FALSE"});
+    QFile keyFile(key);
+    keyFile.open(QIODevice::ReadOnly);
+    const QString b64 = QString::fromLatin1(runOpenssl({"x509", "-in", cert, "-outform", "DER"}).out.toBase64());
+    const QString path = home_->file("other.pfx");
+    RSAUtility().savePfxFile(b64, QString::fromUtf8(keyFile.readAll()), path, kPfxPassword);
+    return path;
+  }
+  QString applyWholly() {
+    const QString path = home_->file("Desktop/VARO/mine.pfx");
+    agree();
+    proveIdentity();
+    save(path);
+    skipBrowsers();
+    app_->doApplyCert(*AppDelegate::getVAROlib().getCn());
+    [&] {
+      QTRY_VERIFY2_WITH_TIMEOUT(sheets_->done() && !app_->currentSheet(),
+                                qPrintable(sheets_->seen.join(",") + " / " + alerts_->bodies().join(",")),
+                                30000);
+    }();
+    return path;
+  }
+
+private slots:
+  void init() {
+    home_ = std::make_unique<TempHome>();
+    gateway_ = std::make_unique<DevGatewayProcess>();
+    QVERIFY(gateway_->started());
+    resetGatewayClient();
+    gateway_->applySettings();
+    app_ = std::make_unique<AppDelegate>();
+    QVERIFY(showWindow(*app_));
+    alerts_ = std::make_unique<AlertAnswerer>();
+    sheets_ = std::make_unique<SheetDriver>(app_->window());
+    signIn();
+  }
+  void cleanup() {
+    sheets_.reset();
+    alerts_.reset();
+    app_.reset();
+    gateway_.reset();
+    home_.reset();
+  }
+
+  void wholeApplicationSavesActivatesAndShows() {
+    const QString path = applyWholly();
+    QVERIFY(QFile::exists(path));
+    QCOMPARE(AppDelegate::getVAROlib().getCurrentPfxFilePath(), std::optional<QString>(path));
+    QCOMPARE(app_->lblPfxFilePath()->text(), path);
+    QVERIFY(alerts_->bodies().contains("憑證申請完成"));
+    QVERIFY(app_->btnChgPfxPwd()->isEnabled());
+    QVERIFY(!app_->btnApplyCert()->isEnabled());
+    // The client view was read from the new file without asking for its password.
+    QCOMPARE(app_->clntCertInfoDs()->numberOfRowsInTableView(), 5);
+    QCOMPARE(cellText(app_->tvClntCertInfo(), 1), *AppDelegate::getVAROlib().getCn());
+    QCOMPARE(cellText(app_->tvSvrCertInfo(), 6), QString("已完成安裝"));
+  }
+
+  void cancelsEachWithItsOwnMessage() {
+    const QString cn = *AppDelegate::getVAROlib().getCn();
+    sheets_->expect("UserAgreementWindowController",
+                    [](QDialog *d) { static_cast<UserAgreementWindowController *>(d)->btnCancelOnClick(); });
+    app_->doApplyCert(cn);
+    QTRY_VERIFY(sheets_->done() && !app_->currentSheet());
+    QVERIFY(alerts_->bodies().isEmpty());
+    QVERIFY(!app_->mask() || !app_->mask()->isVisible());
+
+    agree();
+    sheets_->expect("QORBirthdayWindow",
+                    [](QDialog *d) { static_cast<QORBirthdayWindow *>(d)->btnCancelOnClick(); });
+    app_->doApplyCert(cn);
+    QTRY_VERIFY(sheets_->done() && !app_->currentSheet());
+    QVERIFY(alerts_->bodies().isEmpty());
+
+    agree();
+    proveIdentity();
+    sheets_->expect("SavePfxWindowController",
+                    [](QDialog *d) { static_cast<SavePfxWindowController *>(d)->btnCancelOnClick(); });
+    app_->doApplyCert(cn);
+    QTRY_VERIFY(sheets_->done() && !app_->currentSheet());
+    QTRY_COMPARE(alerts_->bodies(), QStringList{"使用者取消儲存憑證檔，憑證申請未完成"});
+    QVERIFY(!app_->mask()->isVisible());
+  }
+
+  void unfinishedApplicationUsesStoredKey() {
+    const QString cn = *AppDelegate::getVAROlib().getCn();
+    agree();
+    proveIdentity();
+    sheets_->expect("SavePfxWindowController",
+                    [](QDialog *d) { static_cast<SavePfxWindowController *>(d)->btnCancelOnClick(); });
+    app_->doApplyCert(cn);
+    QTRY_VERIFY(sheets_->done() && !app_->currentSheet());
+    app_->setBtnStatus();
+    QCOMPARE(app_->currentFnStatus().left(1), QString("2"));
+    const QString path = home_->file("later.pfx");
+    agree();
+    proveIdentity();
+    sheets_->expect("SavePfxWindowController", [path](QDialog *d) {
+      auto *sheet = static_cast<SavePfxWindowController *>(d);
+      QCOMPARE(sheet->b64PrivateKey.value_or(QString()), QString(""));
+      sheet->lblPfxFilePath()->setText(path);
+      sheet->txtPfxPwd()->setText(kPfxPassword);
+      sheet->txtPfxPwdCfm()->setText(kPfxPassword);
+      sheet->btnOKOnClick();
+    });
+    skipBrowsers();
+    app_->doApplyCert(cn);
+    QTRY_VERIFY_WITH_TIMEOUT(sheets_->done() && !app_->currentSheet(), 30000);
+    QVERIFY(QFile::exists(path));
+    QVERIFY(alerts_->bodies().contains("憑證申請完成"));
+  }
+
+  void dueRenewalChecksTheOldFile() {
+    const QString old = applyWholly();
+    const QString cn = *AppDelegate::getVAROlib().getCn();
+    QCOMPARE(gateway_->admin({"renewal-window", "--id", gateway_->demoId()}), 0);
+    app_->setBtnStatus();
+    QCOMPARE(app_->currentFnStatus(), QString("01"));
+    alerts_->clear();
+    agree();
+    const QString other = otherSerialFile(cn);
+    sheets_->expect("LoadPfxWindowController", [this, old, other](QDialog *d) {
+      auto *sheet = static_cast<LoadPfxWindowController *>(d);
+      QCOMPARE(sheet->lblPfxFilePath()->text(), old);
+      alerts_->script({"確定", "確定"});
+      sheet->txtPfxFilePwd()->setText("wrong");
+      sheet->btnOkOnClick();  // refused: the sheet stays open
+      sheet->lblPfxFilePath()->setText(other);
+      sheet->txtPfxFilePwd()->setText(kPfxPassword);
+      sheet->btnOkOnClick();  // a certificate of another serial: refused too
+      QVERIFY(sheet->isVisible());
+      sheet->lblPfxFilePath()->setText(old);
+      sheet->txtPfxFilePwd()->setText(kPfxPassword);
+      sheet->btnOkOnClick();
+    });
+    save(old);
+    skipBrowsers();
+    app_->doRenewCert(cn);
+    QTRY_VERIFY_WITH_TIMEOUT(sheets_->done() && !app_->currentSheet(), 30000);
+    QVERIFY(alerts_->bodies().contains("憑證檔格式錯誤或不是指定的憑證檔!!"));
+    QVERIFY(alerts_->bodies().contains("錯誤的憑證檔(憑證序號錯誤)，請重新選擇憑證"));
+    QVERIFY(alerts_->bodies().contains("憑證更新完成!!"));
+    app_->setBtnStatus();
+    QCOMPARE(app_->currentFnStatus(), QString("00"));
+  }
+
+  void unfinishedRenewalNeedsNoOldFile() {
+    const QString old = applyWholly();
+    const QString cn = *AppDelegate::getVAROlib().getCn();
+    QCOMPARE(gateway_->admin({"renewal-window", "--id", gateway_->demoId()}), 0);
+    std::optional<QString> cert, err;
+    std::optional<CertInfo> record;  // issued, never saved: the renewal is left unfinished
+    QCOMPARE(AppDelegate::getVAROlib().renewCert(cn, old, kPfxPassword, &cert, &record, &err), 0);
+    app_->setBtnStatus();
+    QCOMPARE(app_->currentFnStatus(), QString("02"));
+    alerts_->clear();
+    agree();
+    save(home_->file("renewed.pfx"));
+    skipBrowsers();
+    app_->doRenewCert(cn);
+    QTRY_VERIFY_WITH_TIMEOUT(sheets_->done() && !app_->currentSheet(), 30000);
+    QVERIFY(!sheets_->seen.mid(0, 2).contains("LoadPfxWindowController"));
+    QVERIFY(alerts_->bodies().contains("憑證更新完成!!"));
+    QVERIFY(QFile::exists(home_->file("renewed.pfx")));
+  }
+
+  void refusedRenewal() {
+    agree();
+    app_->doRenewCert(*AppDelegate::getVAROlib().getCn());
+    QTRY_VERIFY(sheets_->done() && !app_->currentSheet());
+    QTRY_COMPARE(alerts_->bodies(), QStringList{"您目前不允許進行憑證更新"});
+  }
+
+  void passwordChangeFollowsTheCurrentFile() {
+    const QString path = applyWholly();
+    alerts_->clear();
+    sheets_->expect("ChgPfxPwdWindowController", [](QDialog *d) {
+      auto *sheet = static_cast<ChgPfxPwdWindowController *>(d);
+      sheet->txtOldPwd()->setText(kPfxPassword);
+      sheet->txtNewPwd()->setText(kNewPassword);
+      sheet->txtNewPwdCfm()->setText(kNewPassword);
+      sheet->btnOkOnClick();
+    });
+    app_->doChangePfxPwd(QString());
+    QTRY_VERIFY(sheets_->done() && !app_->currentSheet());
+    QTRY_COMPARE(alerts_->bodies(), QStringList{"密碼變更完成"});
+    std::optional<CertInfo> info;
+    QCOMPARE(RSAUtility().loadPfx(path, kNewPassword, &info), 0);
+    QCOMPARE(RSAUtility().loadPfx(path, kPfxPassword, &info), 52303);
+    QCOMPARE(AppDelegate::getVAROlib().getCurrentPfxFilePwd(), std::optional<QString>(kNewPassword));
+    QCOMPARE(app_->doQryClntCertInfo(QString(), true), 0);  // read with the held password
+  }
+};
+
+QTEST_MAIN(FlowsTest)
+#include "flowsTest.moc"
