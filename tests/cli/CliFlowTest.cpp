@@ -10,14 +10,6 @@ namespace {
 const QString kPfxPassword = "Abcd1234!x";
 const QString kNewPassword = "Wxyz5678#q";
 
-QMap<QString, QString> fields(const QString &out) {
-  QMap<QString, QString> map;
-  for (const QString &line : out.split('\n', Qt::SkipEmptyParts)) {
-    map.insert(line.section('=', 0, 0), line.section('=', 1));
-  }
-  return map;
-}
-
 class CliFlow : public ::testing::Test {
 protected:
   void SetUp() override { ASSERT_TRUE(gateway.started()); }

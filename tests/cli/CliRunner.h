@@ -6,8 +6,18 @@
 #include <QByteArray>
 #include <QDirIterator>
 #include <QFile>
+#include <QMap>
 #include <QProcess>
 #include <QStringList>
+
+// The key=value lines of a command's output.
+inline QMap<QString, QString> fields(const QString &out) {
+  QMap<QString, QString> map;
+  for (const QString &line : out.split('\n', Qt::SkipEmptyParts)) {
+    map.insert(line.section('=', 0, 0), line.section('=', 1));
+  }
+  return map;
+}
 
 // Runs varo-cli against a development gateway with a temporary $HOME and a log file.
 struct CliRun {

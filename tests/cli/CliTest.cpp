@@ -8,14 +8,6 @@
 namespace {
 const QString kPfxPassword = "Abcd1234!x";
 
-QMap<QString, QString> fields(const QString &out) {
-  QMap<QString, QString> map;
-  for (const QString &line : out.split('\n', Qt::SkipEmptyParts)) {
-    map.insert(line.section('=', 0, 0), line.section('=', 1));
-  }
-  return map;
-}
-
 class Cli : public ::testing::Test {
 protected:
   static void SetUpTestSuite() { gateway = new DevGatewayProcess(); }
