@@ -31,7 +31,7 @@ struct Extension {
   const char *value;
 };
 
-struct CertSpec {
+struct CertPlan {
   CertificateAuthority::NameParts subject;
   EVP_PKEY *subjectKey = nullptr;
   X509 *issuer = nullptr;  // none: self-signed
@@ -74,22 +74,22 @@ bool addExtension(X509 *cert, X509 *issuer, const Extension &ext) {
   return made && X509_add_ext(cert, made.get(), -1) == 1;
 }
 
-ossl::X509Ptr build(const CertSpec &spec) {
+ossl::X509Ptr build(const CertPlan &plan) {
   ossl::X509Ptr cert(X509_new());
-  X509NamePtr subject = makeName(spec.subject);
+  X509NamePtr subject = makeName(plan.subject);
   if (!cert || !subject || X509_set_version(cert.get(), 2) != 1 || !setRandomSerial(cert.get()) ||
       X509_set_subject_name(cert.get(), subject.get()) != 1 ||
-      X509_set_issuer_name(cert.get(), spec.issuer ? X509_get_subject_name(spec.issuer)
+      X509_set_issuer_name(cert.get(), plan.issuer ? X509_get_subject_name(plan.issuer)
                                                    : subject.get()) != 1 ||
-      !ASN1_TIME_set(X509_getm_notBefore(cert.get()), time_t(spec.notBefore)) ||
-      !ASN1_TIME_set(X509_getm_notAfter(cert.get()), time_t(spec.notAfter)) ||
-      X509_set_pubkey(cert.get(), spec.subjectKey) != 1) {
+      !ASN1_TIME_set(X509_getm_notBefore(cert.get()), time_t(plan.notBefore)) ||
+      !ASN1_TIME_set(X509_getm_notAfter(cert.get()), time_t(plan.notAfter)) ||
+      X509_set_pubkey(cert.get(), plan.subjectKey) != 1) {
     return nullptr;
   }
-  for (const Extension &ext : spec.extensions) {
-    if (!addExtension(cert.get(), spec.issuer, ext)) return nullptr;
+  for (const Extension &ext : plan.extensions) {
+    if (!addExtension(cert.get(), plan.issuer, ext)) return nullptr;
   }
-  if (X509_sign(cert.get(), spec.issuerKey, EVP_sha256()) <= 0) return nullptr;
+  if (X509_sign(cert.get(), plan.issuerKey, EVP_sha256()) <= 0) return nullptr;
   return cert;
 }
 
@@ -142,14 +142,14 @@ bool createPair(const QString &folder, const char *caBase, const CertificateAuth
   ossl::PKeyPtr caKey = newRsaKey();
   ossl::PKeyPtr leafKey = newRsaKey();
   if (!caKey || !leafKey) return false;
-  CertSpec ca{caName, caKey.get(), nullptr, caKey.get(), now, now + 20 * 365 * kDay,
+  CertPlan ca{caName, caKey.get(), nullptr, caKey.get(), now, now + 20 * 365 * kDay,
               {{NID_basic_constraints, "critical,CA:TRUE"},
                {NID_key_usage, "critical,keyCertSign,cRLSign"},
                {NID_subject_key_identifier, "hash"},
                {NID_authority_key_identifier, "keyid:always"}}};
   ossl::X509Ptr caCert = build(ca);
   if (!caCert) return false;
-  CertSpec leaf{leafName, leafKey.get(), caCert.get(), caKey.get(), now, now + leafDays * kDay,
+  CertPlan leaf{leafName, leafKey.get(), caCert.get(), caKey.get(), now, now + leafDays * kDay,
                 std::move(leafExtensions)};
   ossl::X509Ptr leafCert = build(leaf);
   const QString base = folder + u'/';
@@ -234,7 +234,7 @@ std::optional<QString> CertificateAuthority::checkRequest(X509_REQ *request,
 
 ossl::X509Ptr CertificateAuthority::issue(X509_REQ *request, const Validity &validity) const {
   const QString cn = CertTexts::commonName(X509_REQ_get_subject_name(request));
-  CertSpec spec{{{"C", "TW"}, {"O", "VARO Development"}, {"OU", "Personal"}, {"CN", cn}},
+  CertPlan plan{{{"C", "TW"}, {"O", "VARO Development"}, {"OU", "Personal"}, {"CN", cn}},
                 X509_REQ_get0_pubkey(request),
                 intermediate_.get(),
                 intermediateKey_.get(),
@@ -245,7 +245,7 @@ ossl::X509Ptr CertificateAuthority::issue(X509_REQ *request, const Validity &val
                  {NID_ext_key_usage, "clientAuth,emailProtection"},
                  {NID_subject_key_identifier, "hash"},
                  {NID_authority_key_identifier, "keyid:always"}}};
-  return build(spec);
+  return build(plan);
 }
 
 QByteArray CertificateAuthority::replyBytes(X509 *cert, ReplyFormat format) const {

@@ -17,11 +17,11 @@ EVP_PKEY *sharedKey() { return Chain::get().otherKey.get(); }
 
 ossl::X509Ptr certWith(const QList<NameEntry> &subject, const QByteArray &serial = "01",
                        const QByteArray &notBefore = "20250101000000Z") {
-  CertSpec spec;
-  spec.subject = subject;
-  spec.serialHex = serial;
-  spec.notBefore = notBefore;
-  return makeCert(spec, sharedKey());
+  CertPlan plan;
+  plan.subject = subject;
+  plan.serialHex = serial;
+  plan.notBefore = notBefore;
+  return makeCert(plan, sharedKey());
 }
 
 QString opensslField(const X509 *cert, const char *option) {

@@ -61,25 +61,25 @@ QTemporaryDir &scratch() {
 
 ossl::PKeyPtr newKey(int bits) { return ossl::PKeyPtr(EVP_RSA_gen(bits)); }
 
-ossl::X509Ptr makeCert(const CertSpec &spec, EVP_PKEY *key, const X509 *issuer,
+ossl::X509Ptr makeCert(const CertPlan &plan, EVP_PKEY *key, const X509 *issuer,
                        EVP_PKEY *issuerKey) {
   ossl::X509Ptr cert(X509_new());
   X509_set_version(cert.get(), X509_VERSION_3);
   BIGNUM *serial = nullptr;
-  BN_hex2bn(&serial, spec.serialHex.constData());
+  BN_hex2bn(&serial, plan.serialHex.constData());
   BN_to_ASN1_INTEGER(serial, X509_get_serialNumber(cert.get()));
   BN_free(serial);
   X509_NAME *name = X509_get_subject_name(cert.get());
-  for (const NameEntry &entry : spec.subject) {
+  for (const NameEntry &entry : plan.subject) {
     X509_NAME_add_entry_by_NID(name, entry.nid, entry.type,
                                reinterpret_cast<const unsigned char *>(entry.value.constData()),
                                int(entry.value.size()), -1, 0);
   }
   X509_set_issuer_name(cert.get(), issuer ? X509_get_subject_name(issuer) : name);
-  setTime(X509_getm_notBefore(cert.get()), spec.notBefore);
-  setTime(X509_getm_notAfter(cert.get()), spec.notAfter);
+  setTime(X509_getm_notBefore(cert.get()), plan.notBefore);
+  setTime(X509_getm_notAfter(cert.get()), plan.notAfter);
   X509_set_pubkey(cert.get(), key);
-  if (spec.ca) addBasicConstraints(cert.get(), *spec.ca);
+  if (plan.ca) addBasicConstraints(cert.get(), *plan.ca);
   X509_sign(cert.get(), issuerKey ? issuerKey : key, EVP_sha256());
   return cert;
 }

@@ -20,7 +20,7 @@ struct NameEntry {
   int type = V_ASN1_UTF8STRING;
 };
 
-struct CertSpec {
+struct CertPlan {
   QList<NameEntry> subject;
   QByteArray serialHex = "01";  // "-" in front for a negative serial
   std::optional<bool> ca;       // none: no basicConstraints at all
@@ -30,7 +30,7 @@ struct CertSpec {
 
 ossl::PKeyPtr newKey(int bits = 2048);
 // Signed by the issuer's key; self-signed when issuer is null.
-ossl::X509Ptr makeCert(const CertSpec &spec, EVP_PKEY *key, const X509 *issuer = nullptr,
+ossl::X509Ptr makeCert(const CertPlan &plan, EVP_PKEY *key, const X509 *issuer = nullptr,
                        EVP_PKEY *issuerKey = nullptr);
 
 QByteArray der(const X509 *cert);
