@@ -34,14 +34,6 @@ bool namedBrowsers(const QStringList &identifiers, BrowserInfoList *out, QString
   return true;
 }
 
-BrowserInfoList selectedOnly(const BrowserInfoList &records) {
-  BrowserInfoList out;
-  for (const BrowserInfo &record : records) {
-    if (record.value(QStringLiteral("selected")) == QLatin1String("Y")) out << record;
-  }
-  return out;
-}
-
 class DeployCommand : public SignedInCommand {
 public:
   QString name() const override { return QStringLiteral("deploy"); }
@@ -82,7 +74,7 @@ protected:
     BrowserInfoList targets;
     QString problem;
     if (browsers_.isEmpty()) {
-      targets = selectedOnly(deployment.getDefaultSelectedBrowserInfo());
+      targets = BrowserSelection::selectedOnly(deployment.getDefaultSelectedBrowserInfo());
     } else if (!namedBrowsers(browsers_, &targets, &problem)) {
       return failWith(problem);
     }

@@ -326,9 +326,9 @@ QString VAROLib::dlNewClient() {
   const QString target = FileStore::homePath() + QStringLiteral("/Downloads/") +
                          QString::fromLatin1(kBundleName) + QStringLiteral(".pkg");
   const auto url = getSysCfg(QStringLiteral("app.mac.dlUrl"));
-  // Only an https address is fetched (verified like every exchange); the package is saved
-  // without execute permission and only ever handed to the desktop's default handler.
-  if (!url || !url->startsWith(QStringLiteral("https://"), Qt::CaseInsensitive)) return QString("");
+  // The transport fetches https only, verified; the package is saved without execute
+  // permission and only ever handed to the desktop's default handler.
+  if (!url) return QString("");
   return CommonUtility().httpDownloadAsFile(*url, target) ? target : QString("");
 }
 

@@ -35,12 +35,8 @@ int32_t Pkcs12PasswordChange::build(const QString &path, const QString &oldPassw
 
 int32_t Pkcs12PasswordChange::run(const QString &path, const QString &oldPassword,
                                   const QString &newPassword) {
-  Pkcs12Reader::Contents contents;
-  const int32_t opened = Pkcs12Reader::open(path, oldPassword.toUtf8(), nullptr, &contents);
-  if (opened != rc::kOk) return opened;
-  const ossl::Pkcs12Ptr p12 =
-      Pkcs12Builder::build(newPassword.toUtf8(), friendlyNameOf(contents.cert.get()),
-                           contents.key.get(), contents.cert.get(), contents.chain.get());
-  if (!p12) return rc::kNoAnswer;
+  int32_t code = rc::kOk;
+  const ossl::Pkcs12Ptr p12 = reencrypted(path, oldPassword, newPassword, &code);
+  if (!p12) return code;
   return Pkcs12Writer::write(p12.get(), path);
 }

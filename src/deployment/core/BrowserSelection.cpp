@@ -55,3 +55,11 @@ BrowserInfoList BrowserSelection::defaultSelected(const std::optional<QString> &
   }
   return records;
 }
+
+BrowserInfoList BrowserSelection::selectedOnly(const BrowserInfoList &records) {
+  BrowserInfoList out;
+  for (const BrowserInfo &record : records) {
+    if (record.value(QStringLiteral("selected")) == QLatin1String("Y")) out << record;
+  }
+  return out;
+}

@@ -15,4 +15,6 @@ public:
   static BrowserInfoList defaultSelected(const std::optional<QString> &mode,
                                          const std::optional<QString> &selectedBrowser,
                                          const std::optional<BrowserInfoList> &discovered);
+  // The records whose "selected" is "Y", in their order.
+  static BrowserInfoList selectedOnly(const BrowserInfoList &records);
 };

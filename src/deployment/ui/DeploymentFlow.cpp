@@ -1,6 +1,7 @@
 #include "deployment/ui/DeploymentFlow.h"
 
 #include "common/SystemLog.h"
+#include "deployment/core/BrowserSelection.h"
 #include "gateway/VAROLib.h"
 
 namespace {
@@ -36,11 +37,7 @@ int32_t DeploymentFlow::doDepCertChooseBrowser() {
   SystemLog::write(logLine("depCert.mode=%@", mode.value_or(QString(""))));
   if (mode == QStringLiteral("N")) {
     host_.doAlert(kStartingN);
-    BrowserInfoList selected;
-    for (const BrowserInfo &record : lib.getDefaultSelectedBrowserInfo()) {
-      if (record.value(QStringLiteral("selected")) == QLatin1String("Y")) selected << record;
-    }
-    deployToChosen(selected);
+    deployToChosen(BrowserSelection::selectedOnly(lib.getDefaultSelectedBrowserInfo()));
     return 0;
   }
   showDepCertWindow([this](int code) {
