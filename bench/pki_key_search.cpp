@@ -1,16 +1,17 @@
 // Saving a certificate with its key searched among 500 key files (the matching one last)
 // against saving it with the key given. Key files pile up, one per request, so the search
 // must stay within a small multiple of a plain save.
+#include <benchmark/benchmark.h>
+
+#include <QDir>
+#include <QFile>
+#include <cstdlib>
+#include <memory>
+
 #include "common/FileStore.h"
 #include "pki/RSAUtility.h"
 #include "support/OpensslCli.h"
 #include "support/TempHome.h"
-
-#include <QDir>
-#include <QFile>
-#include <benchmark/benchmark.h>
-#include <cstdlib>
-#include <memory>
 
 namespace {
 constexpr int kKeyFiles = 500;

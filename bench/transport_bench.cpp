@@ -1,5 +1,9 @@
 // One request's client-side work in each cipher mode, without the network: build and encrypt
 // the form, encode it, then decrypt, decode and parse a reply.
+#include <benchmark/benchmark.h>
+
+#include <QStringEncoder>
+
 #include "PeerCipher.h"
 #include "common/CommonUtility.h"
 #include "common/GatewaySettings.h"
@@ -7,16 +11,15 @@
 #include "pki/RSAUtility.h"
 #include "support/TestKeys.h"
 
-#include <QStringEncoder>
-#include <benchmark/benchmark.h>
-
 namespace {
 const QByteArray kKey = "K7mQ2xV9pL4sT8wZ";
 const QString kReply =
     "<Root><rtnCode>0</rtnCode><rtnMsg>成功</rtnMsg><fnStatus>10</fnStatus>"
     "<certCount>1</certCount><effectCertCount>1</effectCertCount></Root>";
 
-QByteArray big5(const QString &text) { return QStringEncoder("Big5")(text); }
+QByteArray big5(const QString &text) {
+  return QStringEncoder("Big5")(text);
+}
 
 void readReply(const QString &wire, bool session) {
   const auto cipher = CommonUtility().base64Decode(wire);

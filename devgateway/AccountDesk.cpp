@@ -9,7 +9,8 @@ ReplyDocument AccountDesk::checkVersion(const Params &params) const {
       context_.acceptedVersions.contains(params.value("version"))) {
     return ReplyDocument::ok();
   }
-  return ReplyDocument::refusal("1301", QStringLiteral("您使用的用戶端軟體版本過舊，請更新至最新版本"));
+  return ReplyDocument::refusal("1301",
+                                QStringLiteral("您使用的用戶端軟體版本過舊，請更新至最新版本"));
 }
 
 ReplyDocument AccountDesk::doLogin(const Params &params) const {
@@ -52,4 +53,6 @@ ReplyDocument AccountDesk::doLogout(const Session &session) const {
   return ReplyDocument::ok();
 }
 
-ReplyDocument AccountDesk::iAmAlive() const { return ReplyDocument::ok(); }
+ReplyDocument AccountDesk::iAmAlive() const {
+  return ReplyDocument::ok();
+}

@@ -1,15 +1,15 @@
 #pragma once
 
+#include <optional>
+
 #include "FormRequest.h"
 #include "GatewayContext.h"
 #include "ReplyDocument.h"
 
-#include <optional>
-
 // The operations around the account: version check, sign-in and -out, keep-alive,
 // configuration and the identity check.
 class AccountDesk {
-public:
+ public:
   explicit AccountDesk(GatewayContext &context) : context_(context) {}
 
   ReplyDocument checkVersion(const Params &params) const;
@@ -19,6 +19,6 @@ public:
   ReplyDocument doLogout(const Session &session) const;
   ReplyDocument iAmAlive() const;
 
-private:
+ private:
   GatewayContext &context_;
 };

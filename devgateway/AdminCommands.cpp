@@ -1,16 +1,16 @@
 #include "AdminCommands.h"
 
-#include "CertificateDesk.h"
-#include "DataFolder.h"
-#include "GatewayDatabase.h"
-#include "Secrets.h"
-
 #include <QDate>
 #include <QDateTime>
 #include <QFile>
 #include <QRegularExpression>
 #include <QStringList>
 #include <cstdio>
+
+#include "CertificateDesk.h"
+#include "DataFolder.h"
+#include "GatewayDatabase.h"
+#include "Secrets.h"
 
 namespace {
 int fail(const QString &message) {
@@ -43,9 +43,11 @@ std::optional<QStringList> readSecrets(const std::optional<QString> &file) {
 int AdminCommands::addUser(const QString &id, const QString &birthday, const QString &cn,
                            const std::optional<QString> &secretsFile) const {
   if (!Secrets::validIdentityNumber(id)) {
-    return fail("--id must be an identity number: a capital letter, nine digits, valid check digit");
+    return fail(
+        "--id must be an identity number: a capital letter, nine digits, valid check digit");
   }
-  if (!QDate::fromString(birthday, "yyyyMMdd").isValid()) return fail("--birthday must be yyyyMMdd");
+  if (!QDate::fromString(birthday, "yyyyMMdd").isValid())
+    return fail("--birthday must be yyyyMMdd");
   static const QRegularExpression asciiName(QStringLiteral("^[A-Za-z0-9][A-Za-z0-9._-]{0,63}$"));
   const QString name = cn.isEmpty() ? id + "-00" : cn;
   if (!asciiName.match(name).hasMatch()) return fail("--cn must be ASCII letters, digits, . _ -");
@@ -54,8 +56,8 @@ int AdminCommands::addUser(const QString &id, const QString &birthday, const QSt
   QString error;
   const auto db = openPrepared(dataDir_, &error);
   if (!db) return fail(error);
-  const UserRecord user{id, name, Secrets::hash((*secrets)[0]), Secrets::hash((*secrets)[1]),
-                        birthday, std::nullopt};
+  const UserRecord user{
+      id, name, Secrets::hash((*secrets)[0]), Secrets::hash((*secrets)[1]), birthday, std::nullopt};
   if (!db->addUser(user)) return fail("the user or the certificate name exists already");
   std::printf("%s\t%s\n", id.toUtf8().constData(), name.toUtf8().constData());
   return 0;

@@ -6,7 +6,7 @@
 // The administrative subcommands. Each returns the exit status; data goes to stdout,
 // diagnostics to stderr.
 class AdminCommands {
-public:
+ public:
   explicit AdminCommands(QString dataDir) : dataDir_(std::move(dataDir)) {}
 
   // The password (first line) and the PIN (second line) come from the file, or from stdin
@@ -20,6 +20,6 @@ public:
   int setStatus(const QString &id, const QString &status) const;
   int reset() const;
 
-private:
+ private:
   QString dataDir_;
 };

@@ -1,8 +1,9 @@
 #include "CertTexts.h"
 
-#include <QDateTime>
 #include <openssl/bn.h>
 #include <openssl/objects.h>
+
+#include <QDateTime>
 #include <memory>
 
 namespace {
@@ -19,7 +20,9 @@ QString namePart(const X509_NAME *name, int nid) {
 }
 }  // namespace
 
-QString CertTexts::commonName(const X509_NAME *name) { return namePart(name, NID_commonName); }
+QString CertTexts::commonName(const X509_NAME *name) {
+  return namePart(name, NID_commonName);
+}
 
 QString CertTexts::oneLineName(const X509_NAME *name) {
   QString out = QStringLiteral("CN=") + namePart(name, NID_commonName);

@@ -1,12 +1,13 @@
 #pragma once
 
-#include <QString>
 #include <openssl/x509.h>
+
+#include <QString>
 
 // How the gateway writes certificate values in its replies: the same forms the client reads
 // from its own certificate files, so both sides compare equal.
 class CertTexts {
-public:
+ public:
   // "CN=.., OU=.., O=.., L=.., S=.., C=.." with empty parts left out, in this fixed order.
   static QString oneLineName(const X509_NAME *name);
   static QString commonName(const X509_NAME *name);

@@ -1,16 +1,17 @@
 #include "CertificateAuthority.h"
 
-#include "CertTexts.h"
-#include "common/FileStore.h"
-
-#include <QDateTime>
-#include <QFileInfo>
-#include <QRegularExpression>
 #include <openssl/bn.h>
 #include <openssl/err.h>
 #include <openssl/pem.h>
 #include <openssl/rand.h>
 #include <openssl/x509v3.h>
+
+#include <QDateTime>
+#include <QFileInfo>
+#include <QRegularExpression>
+
+#include "CertTexts.h"
+#include "common/FileStore.h"
 
 namespace {
 constexpr qint64 kDay = 24 * 60 * 60;
@@ -21,8 +22,8 @@ const CertificateAuthority::NameParts kIssuingName = {{"C", "TW"},
                                                       {"O", "VARO Development"},
                                                       {"OU", "Development Gateway"},
                                                       {"CN", "VARO Development Issuing CA"}};
-const CertificateAuthority::NameParts kTlsCaName = {
-    {"O", "VARO Development"}, {"CN", "VARO Development Gateway TLS CA"}};
+const CertificateAuthority::NameParts kTlsCaName = {{"O", "VARO Development"},
+                                                    {"CN", "VARO Development Gateway TLS CA"}};
 const CertificateAuthority::NameParts kTlsServerName = {{"O", "VARO Development"},
                                                         {"CN", "127.0.0.1"}};
 
@@ -79,8 +80,8 @@ ossl::X509Ptr build(const CertPlan &plan) {
   X509NamePtr subject = makeName(plan.subject);
   if (!cert || !subject || X509_set_version(cert.get(), 2) != 1 || !setRandomSerial(cert.get()) ||
       X509_set_subject_name(cert.get(), subject.get()) != 1 ||
-      X509_set_issuer_name(cert.get(), plan.issuer ? X509_get_subject_name(plan.issuer)
-                                                   : subject.get()) != 1 ||
+      X509_set_issuer_name(cert.get(),
+                           plan.issuer ? X509_get_subject_name(plan.issuer) : subject.get()) != 1 ||
       !ASN1_TIME_set(X509_getm_notBefore(cert.get()), time_t(plan.notBefore)) ||
       !ASN1_TIME_set(X509_getm_notAfter(cert.get()), time_t(plan.notAfter)) ||
       X509_set_pubkey(cert.get(), plan.subjectKey) != 1) {
@@ -101,7 +102,8 @@ QByteArray bioBytes(BIO *bio) {
 
 bool writePrivateKey(const QString &path, EVP_PKEY *key) {
   ossl::Bio bio(BIO_new(BIO_s_mem()));
-  if (!PEM_write_bio_PrivateKey(bio.get(), key, nullptr, nullptr, 0, nullptr, nullptr)) return false;
+  if (!PEM_write_bio_PrivateKey(bio.get(), key, nullptr, nullptr, 0, nullptr, nullptr))
+    return false;
   return FileStore::save(path, std::optional<QByteArray>(bioBytes(bio.get())),
                          FileStore::Access::OwnerOnly);
 }
@@ -125,7 +127,9 @@ ossl::PKeyPtr readPrivateKey(const QString &path) {
   return ossl::PKeyPtr(PEM_read_bio_PrivateKey(bio.get(), nullptr, nullptr, nullptr));
 }
 
-ossl::PKeyPtr newRsaKey() { return ossl::PKeyPtr(EVP_RSA_gen(2048)); }
+ossl::PKeyPtr newRsaKey() {
+  return ossl::PKeyPtr(EVP_RSA_gen(2048));
+}
 
 bool allExist(const QString &folder, std::initializer_list<const char *> names) {
   for (const char *name : names) {
@@ -135,21 +139,32 @@ bool allExist(const QString &folder, std::initializer_list<const char *> names) 
 }
 
 // A CA and one certificate it signs, written as two key files and two certificates.
-bool createPair(const QString &folder, const char *caBase, const CertificateAuthority::NameParts &caName,
-                const char *leafBase, const CertificateAuthority::NameParts &leafName,
+bool createPair(const QString &folder, const char *caBase,
+                const CertificateAuthority::NameParts &caName, const char *leafBase,
+                const CertificateAuthority::NameParts &leafName,
                 std::vector<Extension> leafExtensions, qint64 leafDays) {
   const qint64 now = QDateTime::currentSecsSinceEpoch() - 60;
   ossl::PKeyPtr caKey = newRsaKey();
   ossl::PKeyPtr leafKey = newRsaKey();
   if (!caKey || !leafKey) return false;
-  CertPlan ca{caName, caKey.get(), nullptr, caKey.get(), now, now + 20 * 365 * kDay,
+  CertPlan ca{caName,
+              caKey.get(),
+              nullptr,
+              caKey.get(),
+              now,
+              now + 20 * 365 * kDay,
               {{NID_basic_constraints, "critical,CA:TRUE"},
                {NID_key_usage, "critical,keyCertSign,cRLSign"},
                {NID_subject_key_identifier, "hash"},
                {NID_authority_key_identifier, "keyid:always"}}};
   ossl::X509Ptr caCert = build(ca);
   if (!caCert) return false;
-  CertPlan leaf{leafName, leafKey.get(), caCert.get(), caKey.get(), now, now + leafDays * kDay,
+  CertPlan leaf{leafName,
+                leafKey.get(),
+                caCert.get(),
+                caKey.get(),
+                now,
+                now + leafDays * kDay,
                 std::move(leafExtensions)};
   ossl::X509Ptr leafCert = build(leaf);
   const QString base = folder + u'/';

@@ -1,18 +1,18 @@
 #pragma once
 
-#include "pki/OpenSslTypes.h"
-
 #include <QByteArray>
 #include <QString>
 #include <optional>
 #include <utility>
 #include <vector>
 
+#include "pki/OpenSslTypes.h"
+
 // The gateway's certificate authorities: creating the key material of a fresh data folder
 // (TLS CA and server certificate, issuing root and intermediate) and issuing personal
 // certificates from requests.
 class CertificateAuthority {
-public:
+ public:
   enum class ReplyFormat { Der, Pkcs7 };
   using NameParts = std::vector<std::pair<QString, QString>>;  // ("C", "TW"), ("CN", ..)
 
@@ -39,7 +39,7 @@ public:
   static ossl::X509Ptr certFromDer(const QByteArray &der);
   static QByteArray der(X509 *cert);
 
-private:
+ private:
   CertificateAuthority() = default;
   std::shared_ptr<X509> root_;
   std::shared_ptr<X509> intermediate_;

@@ -1,10 +1,11 @@
 #include "CertificateDesk.h"
 
-#include "CertTexts.h"
-#include "common/Codec.h"
+#include <openssl/err.h>
 
 #include <QDateTime>
-#include <openssl/err.h>
+
+#include "CertTexts.h"
+#include "common/Codec.h"
 
 namespace {
 constexpr qint64 kDay = 24 * 60 * 60;
@@ -14,7 +15,9 @@ ReplyDocument refuse(const char *code, const QString &message) {
   return ReplyDocument::refusal(QString::fromLatin1(code), message);
 }
 
-ReplyDocument systemError() { return refuse("9999", QStringLiteral("系統忙碌中，請稍後再試")); }
+ReplyDocument systemError() {
+  return refuse("9999", QStringLiteral("系統忙碌中，請稍後再試"));
+}
 
 ReplyDocument wrongName() {
   return refuse("2301", QStringLiteral("憑證名稱與登入的使用者不符"));
@@ -22,7 +25,7 @@ ReplyDocument wrongName() {
 
 // Rolls back unless committed.
 class Transaction {
-public:
+ public:
   explicit Transaction(GatewayDatabase &db) : db_(db), open_(db.begin()) {}
   ~Transaction() {
     if (open_) db_.rollback();
@@ -33,7 +36,7 @@ public:
     return db_.commit();
   }
 
-private:
+ private:
   GatewayDatabase &db_;
   bool open_;
 };
@@ -86,8 +89,8 @@ CertSummary CertSummary::of(const std::vector<CertRecord> &certs, qint64 now) {
       s.lastActive = c;
     }
   }
-  s.valid = s.lastActive && !s.lastActive->superseded && now >= s.lastActive->notBefore - kBackdate &&
-            now < s.lastActive->notAfter;
+  s.valid = s.lastActive && !s.lastActive->superseded &&
+            now >= s.lastActive->notBefore - kBackdate && now < s.lastActive->notAfter;
   return s;
 }
 

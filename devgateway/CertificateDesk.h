@@ -1,12 +1,12 @@
 #pragma once
 
+#include <optional>
+#include <vector>
+
 #include "FormRequest.h"
 #include "GatewayContext.h"
 #include "GatewayDatabase.h"
 #include "ReplyDocument.h"
-
-#include <optional>
-#include <vector>
 
 // A user's certificates as the function status sees them.
 struct CertSummary {
@@ -22,7 +22,7 @@ struct CertSummary {
 
 // Function status, application, renewal, activation and the certificate queries.
 class CertificateDesk {
-public:
+ public:
   explicit CertificateDesk(GatewayContext &context) : context_(context) {}
 
   ReplyDocument getFnStatus(const Params &params, const Session &session) const;
@@ -34,7 +34,7 @@ public:
 
   static QString effectiveStatus(const UserRecord &user, const CertSummary &summary, qint64 now);
 
-private:
+ private:
   std::optional<CertRecord> issue(GatewayDatabase &db, X509_REQ *request, const Session &session,
                                   const QString &kind, qint64 now) const;
   ReplyDocument certReply(const CertRecord &cert) const;

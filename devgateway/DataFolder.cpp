@@ -1,16 +1,16 @@
 #include "DataFolder.h"
 
-#include "CertificateAuthority.h"
-#include "GatewayDatabase.h"
-#include "Secrets.h"
-#include "SysConfig.h"
-#include "common/FileStore.h"
-
 #include <QDate>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
+
+#include "CertificateAuthority.h"
+#include "GatewayDatabase.h"
+#include "Secrets.h"
+#include "SysConfig.h"
+#include "common/FileStore.h"
 
 namespace {
 constexpr char kMarker[] = "/.varo-devgateway";
@@ -73,8 +73,7 @@ const char *kUpdatePackage = "VARO development update package: a stand-in for th
 DataFolder::DataFolder(QString path) : path_(QDir(path).absolutePath()) {}
 
 QString DataFolder::defaultPath() {
-  return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
-         "/varo-devgateway";
+  return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + "/varo-devgateway";
 }
 
 bool DataFolder::claim(QString *error) const {
@@ -84,7 +83,8 @@ bool DataFolder::claim(QString *error) const {
     *error = "the data folder " + path_ + " holds other files; choose an empty or new folder";
     return false;
   }
-  if (!makePrivateDir(path_) || !FileStore::save(path_ + kMarker, QStringLiteral("varo-devgateway\n"))) {
+  if (!makePrivateDir(path_) ||
+      !FileStore::save(path_ + kMarker, QStringLiteral("varo-devgateway\n"))) {
     *error = "cannot create the data folder " + path_;
     return false;
   }
@@ -120,7 +120,8 @@ bool DataFolder::createPages() const {
                                                          {"/varo-update.pkg", kUpdatePackage}};
   for (const auto &[name, content] : pages) {
     const QString file = www() + QLatin1String(name);
-    if (!QFileInfo::exists(file) && !FileStore::save(file, QString::fromUtf8(content))) return false;
+    if (!QFileInfo::exists(file) && !FileStore::save(file, QString::fromUtf8(content)))
+      return false;
   }
   return true;
 }

@@ -6,7 +6,7 @@
 // serves and the demo user's credentials. Created on first use; a folder that holds other
 // files and is not ours is never used or reset.
 class DataFolder {
-public:
+ public:
   explicit DataFolder(QString path);
   static QString defaultPath();
 
@@ -26,7 +26,7 @@ public:
   bool prepare(QString *error) const;
   bool reset(QString *error) const;
 
-private:
+ private:
   bool claim(QString *error) const;
   bool createDemoUser() const;
   bool createPages() const;

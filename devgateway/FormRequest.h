@@ -1,17 +1,17 @@
 #pragma once
 
-#include "PeerCipher.h"
-
 #include <QByteArray>
 #include <QMap>
 #include <QString>
 #include <optional>
 
+#include "PeerCipher.h"
+
 using Params = QMap<QString, QString>;
 
 // A gateway request's form: parsed strictly, then every value decrypted for its mode.
 class FormRequest {
-public:
+ public:
   enum class Mode { PublicKey, Session };
 
   // Name to percent-decoded value; none when the body is not a form of plain names, each once.

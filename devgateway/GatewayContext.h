@@ -1,12 +1,12 @@
 #pragma once
 
-#include "CertificateAuthority.h"
-#include "PeerCipher.h"
-#include "SessionTable.h"
-
 #include <QString>
 #include <QStringList>
 #include <memory>
+
+#include "CertificateAuthority.h"
+#include "PeerCipher.h"
+#include "SessionTable.h"
 
 // What every request handler shares: settings, keys, the issuing CA and the sessions.
 struct GatewayContext {

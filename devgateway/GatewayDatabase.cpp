@@ -12,14 +12,16 @@ using Stmt = std::unique_ptr<sqlite3_stmt, StmtDeleter>;
 
 // A prepared statement with positional bindings.
 class Query {
-public:
+ public:
   Query(sqlite3 *db, const char *sql) {
     sqlite3_stmt *raw = nullptr;
     if (sqlite3_prepare_v2(db, sql, -1, &raw, nullptr) == SQLITE_OK) stmt_.reset(raw);
   }
   Query &bind(const QString &text) {
     const QByteArray utf8 = text.toUtf8();
-    if (stmt_) sqlite3_bind_text(stmt_.get(), ++index_, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT);
+    if (stmt_)
+      sqlite3_bind_text(stmt_.get(), ++index_, utf8.constData(), int(utf8.size()),
+                        SQLITE_TRANSIENT);
     return *this;
   }
   Query &bind(const std::optional<QString> &text) {
@@ -37,7 +39,9 @@ public:
     return *this;
   }
   Query &bindBlob(const QByteArray &bytes) {
-    if (stmt_) sqlite3_bind_blob(stmt_.get(), ++index_, bytes.constData(), int(bytes.size()), SQLITE_TRANSIENT);
+    if (stmt_)
+      sqlite3_bind_blob(stmt_.get(), ++index_, bytes.constData(), int(bytes.size()),
+                        SQLITE_TRANSIENT);
     return *this;
   }
   bool row() { return stmt_ && sqlite3_step(stmt_.get()) == SQLITE_ROW; }
@@ -53,7 +57,7 @@ public:
     return QByteArray(b, sqlite3_column_bytes(stmt_.get(), col));
   }
 
-private:
+ private:
   Stmt stmt_;
   int index_ = 0;
 };
@@ -100,7 +104,9 @@ std::unique_ptr<GatewayDatabase> GatewayDatabase::open(const QString &path) {
   return std::unique_ptr<GatewayDatabase>(new GatewayDatabase(db));
 }
 
-GatewayDatabase::~GatewayDatabase() { sqlite3_close(db_); }
+GatewayDatabase::~GatewayDatabase() {
+  sqlite3_close(db_);
+}
 
 bool GatewayDatabase::exec(const char *sql) {
   char *error = nullptr;
@@ -116,29 +122,42 @@ bool GatewayDatabase::createSchema() {
   return exec("PRAGMA journal_mode=WAL;") && exec(kSchema);
 }
 
-bool GatewayDatabase::begin() { return exec("BEGIN IMMEDIATE;"); }
-bool GatewayDatabase::commit() { return exec("COMMIT;"); }
-void GatewayDatabase::rollback() { exec("ROLLBACK;"); }
+bool GatewayDatabase::begin() {
+  return exec("BEGIN IMMEDIATE;");
+}
+bool GatewayDatabase::commit() {
+  return exec("COMMIT;");
+}
+void GatewayDatabase::rollback() {
+  exec("ROLLBACK;");
+}
 
 bool GatewayDatabase::addUser(const UserRecord &u) {
-  return Query(db_, "INSERT INTO users(id, cn, password_hash, pin_hash, birthday, status_override) "
-                    "VALUES(?, ?, ?, ?, ?, ?)")
-      .bind(u.id).bind(u.cn).bind(u.passwordHash).bind(u.pinHash).bind(u.birthday)
+  return Query(db_,
+               "INSERT INTO users(id, cn, password_hash, pin_hash, birthday, status_override) "
+               "VALUES(?, ?, ?, ?, ?, ?)")
+      .bind(u.id)
+      .bind(u.cn)
+      .bind(u.passwordHash)
+      .bind(u.pinHash)
+      .bind(u.birthday)
       .bind(u.statusOverride)
       .run();
 }
 
 std::optional<UserRecord> GatewayDatabase::user(const QString &id) {
-  Query q(db_, "SELECT id, cn, password_hash, pin_hash, birthday, status_override FROM users "
-               "WHERE id = ?");
+  Query q(db_,
+          "SELECT id, cn, password_hash, pin_hash, birthday, status_override FROM users "
+          "WHERE id = ?");
   q.bind(id);
   if (!q.row()) return std::nullopt;
   return readUser(q);
 }
 
 std::vector<UserRecord> GatewayDatabase::users() {
-  Query q(db_, "SELECT id, cn, password_hash, pin_hash, birthday, status_override FROM users "
-               "ORDER BY rowid");
+  Query q(db_,
+          "SELECT id, cn, password_hash, pin_hash, birthday, status_override FROM users "
+          "ORDER BY rowid");
   std::vector<UserRecord> out;
   while (q.row()) out.push_back(readUser(q));
   return out;
@@ -150,9 +169,10 @@ bool GatewayDatabase::setStatusOverride(const QString &id, const std::optional<Q
 }
 
 std::vector<CertRecord> GatewayDatabase::certs(const QString &userId) {
-  Query q(db_, "SELECT cert_id, user_id, kind, serial, der, not_before, not_after, renew_from, "
-               "issued_at, activated_at, superseded, cert_path FROM certs WHERE user_id = ? "
-               "ORDER BY cert_id DESC");
+  Query q(db_,
+          "SELECT cert_id, user_id, kind, serial, der, not_before, not_after, renew_from, "
+          "issued_at, activated_at, superseded, cert_path FROM certs WHERE user_id = ? "
+          "ORDER BY cert_id DESC");
   q.bind(userId);
   std::vector<CertRecord> out;
   while (q.row()) {
@@ -175,10 +195,17 @@ std::vector<CertRecord> GatewayDatabase::certs(const QString &userId) {
 }
 
 std::optional<qint64> GatewayDatabase::insertCert(const CertRecord &c) {
-  Query q(db_, "INSERT INTO certs(user_id, kind, serial, der, not_before, not_after, renew_from, "
-               "issued_at) VALUES(?, ?, ?, ?, ?, ?, ?, ?)");
-  q.bind(c.userId).bind(c.kind).bind(c.serial).bindBlob(c.der).bind(c.notBefore).bind(c.notAfter)
-      .bind(c.renewFrom).bind(c.issuedAt);
+  Query q(db_,
+          "INSERT INTO certs(user_id, kind, serial, der, not_before, not_after, renew_from, "
+          "issued_at) VALUES(?, ?, ?, ?, ?, ?, ?, ?)");
+  q.bind(c.userId)
+      .bind(c.kind)
+      .bind(c.serial)
+      .bindBlob(c.der)
+      .bind(c.notBefore)
+      .bind(c.notAfter)
+      .bind(c.renewFrom)
+      .bind(c.issuedAt);
   if (!q.run()) return std::nullopt;
   return sqlite3_last_insert_rowid(db_);
 }
@@ -189,10 +216,15 @@ bool GatewayDatabase::markSuperseded(qint64 certId) {
 
 bool GatewayDatabase::activate(qint64 certId, qint64 when, const QString &certPath) {
   return Query(db_, "UPDATE certs SET activated_at = ?, cert_path = ? WHERE cert_id = ?")
-      .bind(when).bind(certPath).bind(certId)
+      .bind(when)
+      .bind(certPath)
+      .bind(certId)
       .run();
 }
 
 bool GatewayDatabase::setRenewFrom(qint64 certId, qint64 when) {
-  return Query(db_, "UPDATE certs SET renew_from = ? WHERE cert_id = ?").bind(when).bind(certId).run();
+  return Query(db_, "UPDATE certs SET renew_from = ? WHERE cert_id = ?")
+      .bind(when)
+      .bind(certId)
+      .run();
 }

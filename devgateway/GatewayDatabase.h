@@ -1,10 +1,11 @@
 #pragma once
 
+#include <sqlite3.h>
+
 #include <QByteArray>
 #include <QString>
 #include <memory>
 #include <optional>
-#include <sqlite3.h>
 #include <vector>
 
 struct UserRecord {
@@ -35,7 +36,7 @@ struct CertRecord {
 // The gateway's state in one SQLite file (WAL mode, so the server's threads and the
 // administrative commands can use it at once). One connection per user of the object.
 class GatewayDatabase {
-public:
+ public:
   static std::unique_ptr<GatewayDatabase> open(const QString &path);
   ~GatewayDatabase();
 
@@ -57,7 +58,7 @@ public:
   bool activate(qint64 certId, qint64 when, const QString &certPath);
   bool setRenewFrom(qint64 certId, qint64 when);
 
-private:
+ private:
   explicit GatewayDatabase(sqlite3 *db) : db_(db) {}
   bool exec(const char *sql);
   sqlite3 *db_;

@@ -1,17 +1,18 @@
 #include "GatewayServer.h"
 
-#include "DataFolder.h"
-#include "GatewayContext.h"
-#include "GatewayService.h"
-#include "common/FileStore.h"
+#include <httplib.h>
+#include <pthread.h>
 
 #include <QFile>
 #include <atomic>
 #include <csignal>
 #include <cstdio>
-#include <httplib.h>
-#include <pthread.h>
 #include <thread>
+
+#include "DataFolder.h"
+#include "GatewayContext.h"
+#include "GatewayService.h"
+#include "common/FileStore.h"
 
 namespace {
 constexpr size_t kMaxBodyBytes = 64 * 1024;  // the largest real request is a few kilobytes
@@ -59,14 +60,15 @@ void routeApi(httplib::Server &server, GatewayService &service) {
               [handle](const httplib::Request &req, httplib::Response &res) {
                 handle(req, res, QString::fromStdString(req.matches[1]), req.matches[2]);
               });
-  server.Post(R"(/KVETH/api/([^/]+))", [handle](const httplib::Request &req, httplib::Response &res) {
-    handle(req, res, std::nullopt, req.matches[1]);
-  });
+  server.Post(R"(/KVETH/api/([^/]+))",
+              [handle](const httplib::Request &req, httplib::Response &res) {
+                handle(req, res, std::nullopt, req.matches[1]);
+              });
 }
 
 // SIGINT and SIGTERM are blocked everywhere and taken by one thread, which stops the server.
 class SignalStop {
-public:
+ public:
   SignalStop() {
     sigemptyset(&set_);
     sigaddset(&set_, SIGINT);
@@ -79,7 +81,8 @@ public:
       sigwait(&set_, &signal);
       fired_ = true;
       // A signal that comes before the server runs must still stop it.
-      while (!server.is_running() && !serverDone_) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      while (!server.is_running() && !serverDone_)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
       server.stop();
     });
   }
@@ -92,7 +95,7 @@ public:
   }
   ~SignalStop() { finish(); }
 
-private:
+ private:
   sigset_t set_{};
   std::thread thread_;
   std::atomic<bool> fired_{false};
@@ -111,7 +114,8 @@ bool buildContext(const DataFolder &folder, const ServeOptions &options, Gateway
   context->renewDays = options.renewDays;
   context->cipher = std::make_unique<PeerCipher>(std::move(*cipher));
   context->ca = std::make_unique<CertificateAuthority>(std::move(*ca));
-  context->sessions = std::make_unique<SessionTable>(std::chrono::seconds(options.sessionIdleSeconds));
+  context->sessions =
+      std::make_unique<SessionTable>(std::chrono::seconds(options.sessionIdleSeconds));
   return true;
 }
 }  // namespace
@@ -125,11 +129,13 @@ int GatewayServer::serve(const ServeOptions &options) {
   }
   GatewayContext context;
   if (!buildContext(folder, options, &context)) {
-    std::fprintf(stderr, "varo-devgateway: cannot read the keys in %s\n", folder.keys().toUtf8().constData());
+    std::fprintf(stderr, "varo-devgateway: cannot read the keys in %s\n",
+                 folder.keys().toUtf8().constData());
     return 1;
   }
   SignalStop signalStop;
-  httplib::SSLServer server(folder.tlsCert().toUtf8().constData(), folder.tlsKey().toUtf8().constData());
+  httplib::SSLServer server(folder.tlsCert().toUtf8().constData(),
+                            folder.tlsKey().toUtf8().constData());
   if (!server.is_valid()) {
     std::fprintf(stderr, "varo-devgateway: cannot load the TLS certificate\n");
     return 1;
@@ -139,19 +145,24 @@ int GatewayServer::serve(const ServeOptions &options) {
   server.new_task_queue = [] { return new httplib::ThreadPool(kWorkerThreads); };
   GatewayService service(context);
   routeApi(server, service);
-  serveFile(server, R"(/KVETH/pages/depCert\.html)", folder.www() + "/depCert.html", "text/html; charset=utf-8");
-  serveFile(server, R"(/KVETH/pages/readme\.html)", folder.www() + "/readme.html", "text/html; charset=utf-8");
+  serveFile(server, R"(/KVETH/pages/depCert\.html)", folder.www() + "/depCert.html",
+            "text/html; charset=utf-8");
+  serveFile(server, R"(/KVETH/pages/readme\.html)", folder.www() + "/readme.html",
+            "text/html; charset=utf-8");
   serveFile(server, R"(/KVETH/download/varo-update\.pkg)", folder.www() + "/varo-update.pkg",
             "application/octet-stream");
 
   const std::string host = options.host.toStdString();
-  const int port = options.port == 0 ? server.bind_to_any_port(host) : (server.bind_to_port(host, options.port) ? options.port : -1);
+  const int port = options.port == 0
+                       ? server.bind_to_any_port(host)
+                       : (server.bind_to_port(host, options.port) ? options.port : -1);
   if (port <= 0) {
     std::fprintf(stderr, "varo-devgateway: cannot listen on %s:%d\n", host.c_str(), options.port);
     return 1;
   }
   context.origin = QStringLiteral("https://%1:%2").arg(options.host).arg(port);
-  if (const auto demo = FileStore::readText(folder.demoFile())) std::fputs(demo->toUtf8().constData(), stdout);
+  if (const auto demo = FileStore::readText(folder.demoFile()))
+    std::fputs(demo->toUtf8().constData(), stdout);
   printLine("VARO_GATEWAY_URL=" + context.origin + "/KVETH/api/");
   printLine("VARO_GATEWAY_KEY=" + folder.messagePublicKey());
   printLine("VARO_CA_FILE=" + folder.tlsCa());

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "CertificateAuthority.h"
-
 #include <QString>
 #include <QStringList>
+
+#include "CertificateAuthority.h"
 
 struct ServeOptions {
   QString host = QStringLiteral("127.0.0.1");
@@ -18,6 +18,6 @@ struct ServeOptions {
 
 // Serves the gateway over HTTPS until SIGINT or SIGTERM; the exit status.
 class GatewayServer {
-public:
+ public:
   static int serve(const ServeOptions &options);
 };

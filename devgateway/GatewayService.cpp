@@ -71,8 +71,8 @@ GatewayService::HttpReply GatewayService::handle(const QString &operation,
       return encrypt(ReplyDocument::refusal("1002", QStringLiteral("連線資訊無效，請重新登入")),
                      std::nullopt);
     }
-    const auto replyKey = op->mode == Mode::Session ? std::optional(found.session.aesKey)
-                                                    : std::nullopt;
+    const auto replyKey =
+        op->mode == Mode::Session ? std::optional(found.session.aesKey) : std::nullopt;
     if (found.state == SessionTable::State::Expired) {
       return encrypt(ReplyDocument::refusal("1001", QStringLiteral("連線已逾時，請重新登入")),
                      replyKey);

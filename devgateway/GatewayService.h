@@ -1,17 +1,17 @@
 #pragma once
 
-#include "AccountDesk.h"
-#include "CertificateDesk.h"
-#include "GatewayContext.h"
-
 #include <QByteArray>
 #include <QString>
 #include <optional>
 
+#include "AccountDesk.h"
+#include "CertificateDesk.h"
+#include "GatewayContext.h"
+
 // The gateway protocol: finds the operation, checks session, mode and parameters, hands the
 // decrypted parameters to the desk that serves them and encrypts the reply for the mode.
 class GatewayService {
-public:
+ public:
   struct HttpReply {
     int status = 200;
     QByteArray body;
@@ -25,7 +25,7 @@ public:
   HttpReply handle(const QString &operation, const std::optional<QString> &sessionId,
                    const QString &contentType, const QByteArray &body);
 
-private:
+ private:
   ReplyDocument dispatch(const Operation &op, const Params &params,
                          const std::optional<Session> &session);
   HttpReply encrypt(const ReplyDocument &reply, const std::optional<QByteArray> &aesKey) const;

@@ -1,12 +1,13 @@
 #include "PeerCipher.h"
 
-#include "common/Codec.h"
-#include "pki/MessageCipher.h"
-
-#include <QFile>
 #include <openssl/err.h>
 #include <openssl/pem.h>
 #include <openssl/rsa.h>
+
+#include <QFile>
+
+#include "common/Codec.h"
+#include "pki/MessageCipher.h"
 
 namespace {
 constexpr int kPlainPerBlock = 245;

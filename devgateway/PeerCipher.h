@@ -1,15 +1,15 @@
 #pragma once
 
-#include "pki/OpenSslTypes.h"
-
 #include <QByteArray>
 #include <QString>
 #include <optional>
 
+#include "pki/OpenSslTypes.h"
+
 // The gateway's half of the message ciphers: it decrypts public-key values with its private
 // key and encrypts replies with it (PKCS#1 v1.5 type 1, 245 bytes per 256-byte block).
 class PeerCipher {
-public:
+ public:
   explicit PeerCipher(ossl::PKeyPtr privateKey);
   static std::optional<PeerCipher> fromPemFile(const QString &path);
 
@@ -21,6 +21,6 @@ public:
   static std::optional<QByteArray> decryptAesValue(const QByteArray &key, const QString &b64Value);
   static QString encryptAesReply(const QByteArray &key, const QByteArray &plain);
 
-private:
+ private:
   std::shared_ptr<EVP_PKEY> key_;
 };

@@ -8,7 +8,9 @@ QString element(const QString &name, const QString &value) {
 }
 }  // namespace
 
-ReplyDocument ReplyDocument::ok() { return refusal(QStringLiteral("0"), QStringLiteral("成功")); }
+ReplyDocument ReplyDocument::ok() {
+  return refusal(QStringLiteral("0"), QStringLiteral("成功"));
+}
 
 ReplyDocument ReplyDocument::refusal(const QString &code, const QString &message) {
   ReplyDocument doc;

@@ -7,7 +7,7 @@
 
 // One reply: <Root> with rtnCode, rtnMsg and the operation's elements, as Big5 XML bytes.
 class ReplyDocument {
-public:
+ public:
   using Fields = std::vector<std::pair<QString, QString>>;
 
   static ReplyDocument ok();
@@ -19,7 +19,7 @@ public:
   QString rtnCode() const { return code_; }
   QByteArray toBig5() const;
 
-private:
+ private:
   QString code_;
   QString xml_;
 };

@@ -1,11 +1,12 @@
 #include "Secrets.h"
 
-#include <QByteArray>
-#include <QStringList>
-#include <cstring>
 #include <openssl/crypto.h>
 #include <openssl/evp.h>
 #include <openssl/rand.h>
+
+#include <QByteArray>
+#include <QStringList>
+#include <cstring>
 
 namespace {
 constexpr int kIterations = 20000;

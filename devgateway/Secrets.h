@@ -4,7 +4,7 @@
 
 // Random texts and salted password hashes; no secret is ever kept in plain text.
 class Secrets {
-public:
+ public:
   // Letters and digits from the cryptographic generator.
   static QString randomText(int length, const char *alphabet = nullptr);
   static QString randomHex(int bytes);

@@ -18,7 +18,7 @@ struct Session {
 // time without a request; an ended session is remembered for a while so that its refusal can
 // still be encrypted under its key.
 class SessionTable {
-public:
+ public:
   using Clock = std::chrono::steady_clock;
   enum class State { Unknown, Expired, Active };
   struct Lookup {
@@ -34,7 +34,7 @@ public:
   Lookup touch(const QString &id);
   void close(const QString &id);
 
-private:
+ private:
   struct Entry {
     Session session;
     Clock::time_point lastSeen;

@@ -1,12 +1,13 @@
 #include "SysConfig.h"
 
-#include "common/FileStore.h"
-
 #include <QRegularExpression>
 #include <QStringList>
 
+#include "common/FileStore.h"
+
 namespace {
-const char *kDefault = R"(# Configuration handed out by the development gateway (getSysCfg), one key=value a line.
+const char *kDefault =
+    R"(# Configuration handed out by the development gateway (getSysCfg), one key=value a line.
 # "@ORIGIN@" stands for this gateway's https://host:port; "#desktop#", "#userHome#", "#userId#"
 # and "#cn#" are the client's own placeholders and pass through unchanged.
 default.pfxFilePath=#desktop#/VARO

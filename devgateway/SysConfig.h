@@ -7,7 +7,7 @@
 // The configuration handed out by "getSysCfg": a UTF-8 key=value file in the data folder.
 // "@ORIGIN@" in a value stands for this gateway's own https://host:port.
 class SysConfig {
-public:
+ public:
   using Entries = std::vector<std::pair<QString, QString>>;
 
   static bool writeDefault(const QString &path);

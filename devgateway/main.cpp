@@ -1,11 +1,11 @@
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <cstdio>
+
 #include "AdminCommands.h"
 #include "DataFolder.h"
 #include "GatewayServer.h"
 #include "pki/OpenSslProviders.h"
-
-#include <QCommandLineParser>
-#include <QCoreApplication>
-#include <cstdio>
 
 namespace {
 const char *kCommands =
@@ -98,12 +98,14 @@ int main(int argc, char *argv[]) {
   }
   if (command == "add-user") {
     if (!need({"id", "birthday"})) return usage("add-user needs --id and --birthday");
-    const auto file = p.isSet("secrets-file") ? std::optional(p.value("secrets-file")) : std::nullopt;
+    const auto file =
+        p.isSet("secrets-file") ? std::optional(p.value("secrets-file")) : std::nullopt;
     return admin.addUser(p.value("id"), p.value("birthday"), p.value("cn"), file);
   }
   if (command == "list-users") return admin.listUsers();
   if (command == "renewal-window") {
-    return need({"id"}) ? admin.openRenewalWindow(p.value("id")) : usage("renewal-window needs --id");
+    return need({"id"}) ? admin.openRenewalWindow(p.value("id"))
+                        : usage("renewal-window needs --id");
   }
   if (command == "set-status") {
     return need({"id", "status"}) ? admin.setStatus(p.value("id"), p.value("status"))

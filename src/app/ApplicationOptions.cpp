@@ -1,19 +1,22 @@
 #include "ApplicationOptions.h"
 
-#include "common/GatewaySettings.h"
-
 #include <QCommandLineParser>
 #include <cstdio>
 #include <cstdlib>
 
+#include "common/GatewaySettings.h"
+
 namespace {
 struct Parser {
   QCommandLineParser parser;
-  QCommandLineOption gateway{QStringLiteral("gateway"), QStringLiteral("Gateway base URL (ends in KVETH/api/)."),
+  QCommandLineOption gateway{QStringLiteral("gateway"),
+                             QStringLiteral("Gateway base URL (ends in KVETH/api/)."),
                              QStringLiteral("url")};
   QCommandLineOption gatewayKey{QStringLiteral("gateway-key"),
-                                QStringLiteral("Gateway RSA public key, PEM file."), QStringLiteral("file")};
-  QCommandLineOption caFile{QStringLiteral("ca-file"), QStringLiteral("Extra TLS trust anchors, PEM file."),
+                                QStringLiteral("Gateway RSA public key, PEM file."),
+                                QStringLiteral("file")};
+  QCommandLineOption caFile{QStringLiteral("ca-file"),
+                            QStringLiteral("Extra TLS trust anchors, PEM file."),
                             QStringLiteral("file")};
   QCommandLineOption help = parser.addHelpOption();
   QCommandLineOption version = parser.addVersionOption();

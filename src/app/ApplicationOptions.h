@@ -6,7 +6,7 @@
 // The command line of `varo`: --gateway, --gateway-key and --ca-file override the
 // environment's gateway settings.
 class ApplicationOptions {
-public:
+ public:
   // Applies the options to GatewaySettings; false with a message on a bad command line.
   static bool apply(const QStringList &arguments, QString *error);
   // --help and --version print and end the process, as command-line programs do.

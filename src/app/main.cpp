@@ -1,10 +1,10 @@
-#include "ApplicationOptions.h"
-#include "controller/AppDelegate.h"
-
 #include <QApplication>
 #include <QMainWindow>
 #include <QTimer>
 #include <cstring>
+
+#include "ApplicationOptions.h"
+#include "controller/AppDelegate.h"
 
 namespace {
 void nameApplication() {

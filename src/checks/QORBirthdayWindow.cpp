@@ -12,9 +12,15 @@ QORBirthdayWindow::QORBirthdayWindow(QWidget *parent)
 
 QORBirthdayWindow::~QORBirthdayWindow() = default;
 
-QLineEdit *QORBirthdayWindow::txtID() const { return ui_->txtID; }
-QLineEdit *QORBirthdayWindow::txtPIN() const { return ui_->txtPIN; }
-QDateEdit *QORBirthdayWindow::txtBirthday() const { return ui_->txtBirthday; }
+QLineEdit *QORBirthdayWindow::txtID() const {
+  return ui_->txtID;
+}
+QLineEdit *QORBirthdayWindow::txtPIN() const {
+  return ui_->txtPIN;
+}
+QDateEdit *QORBirthdayWindow::txtBirthday() const {
+  return ui_->txtBirthday;
+}
 
 void QORBirthdayWindow::windowDidLoad() {
   if (userID) ui_->txtID->setText(*userID);

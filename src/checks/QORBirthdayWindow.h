@@ -13,7 +13,7 @@ class QORBirthdayWindow;
 // The identity check sheet: identity number, PIN and date of birth.
 class QORBirthdayWindow : public QDialog {
   Q_OBJECT
-public:
+ public:
   explicit QORBirthdayWindow(QWidget *parent = nullptr);
   ~QORBirthdayWindow() override;
 
@@ -30,10 +30,10 @@ public:
   // Escape and the close box cancel like the cancel button.
   void reject() override { btnCancelOnClick(); }
 
-public slots:
+ public slots:
   void btnOKOnClick();
   void btnCancelOnClick();
 
-private:
+ private:
   std::unique_ptr<Ui::QORBirthdayWindow> ui_;
 };

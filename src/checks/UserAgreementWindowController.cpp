@@ -1,8 +1,8 @@
 #include "checks/UserAgreementWindowController.h"
 
-#include "ui_UserAgreementWindowController.h"
-
 #include <QFile>
+
+#include "ui_UserAgreementWindowController.h"
 
 UserAgreementWindowController::UserAgreementWindowController(QWidget *parent)
     : QDialog(parent), ui_(std::make_unique<Ui::UserAgreementWindowController>()) {
@@ -18,21 +18,30 @@ UserAgreementWindowController::UserAgreementWindowController(QWidget *parent)
 
 UserAgreementWindowController::~UserAgreementWindowController() = default;
 
-QPushButton *UserAgreementWindowController::btnNextStep() const { return ui_->btnNextStep; }
-QCheckBox *UserAgreementWindowController::chkAgree() const { return ui_->chkAgree; }
+QPushButton *UserAgreementWindowController::btnNextStep() const {
+  return ui_->btnNextStep;
+}
+QCheckBox *UserAgreementWindowController::chkAgree() const {
+  return ui_->chkAgree;
+}
 QTextBrowser *UserAgreementWindowController::wvUserAgreement() const {
   return ui_->wvUserAgreement;
 }
 
 void UserAgreementWindowController::windowDidLoad() {
   QFile page(QStringLiteral(":/UserAgreement.html"));
-  if (page.open(QIODevice::ReadOnly)) ui_->wvUserAgreement->setHtml(QString::fromUtf8(page.readAll()));
+  if (page.open(QIODevice::ReadOnly))
+    ui_->wvUserAgreement->setHtml(QString::fromUtf8(page.readAll()));
 }
 
 void UserAgreementWindowController::chkUserAgreeOnClick() {
   ui_->btnNextStep->setEnabled(ui_->chkAgree->isChecked());
 }
 
-void UserAgreementWindowController::btnNextStepOnClick() { done(1); }
+void UserAgreementWindowController::btnNextStepOnClick() {
+  done(1);
+}
 
-void UserAgreementWindowController::btnCancelOnClick() { done(0); }
+void UserAgreementWindowController::btnCancelOnClick() {
+  done(0);
+}

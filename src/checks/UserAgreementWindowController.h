@@ -13,7 +13,7 @@ class UserAgreementWindowController;
 // The user agreement sheet: the agreement read-only, a box to tick before going on.
 class UserAgreementWindowController : public QDialog {
   Q_OBJECT
-public:
+ public:
   explicit UserAgreementWindowController(QWidget *parent = nullptr);
   ~UserAgreementWindowController() override;
 
@@ -23,11 +23,11 @@ public:
 
   void windowDidLoad();
 
-public slots:
+ public slots:
   void chkUserAgreeOnClick();
   void btnNextStepOnClick();
   void btnCancelOnClick();
 
-private:
+ private:
   std::unique_ptr<Ui::UserAgreementWindowController> ui_;
 };

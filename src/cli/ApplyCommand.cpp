@@ -7,15 +7,15 @@
 namespace {
 // Identity check, application (or the unfinished one), save under the policy, activation.
 class ApplyCommand : public IssuingCommand {
-public:
+ public:
   QString name() const override { return QStringLiteral("apply"); }
   QString summary() const override { return QStringLiteral("apply for a certificate and save it"); }
 
-protected:
+ protected:
   void addIssuingOptions(QCommandLineParser &parser) const override {
     addSecretOption(parser, QStringLiteral("pin-file"), QStringLiteral("identity check PIN"));
-    parser.addOption(QCommandLineOption(QStringLiteral("birthday"),
-                                        QStringLiteral("date of birth"), QStringLiteral("YYYYMMDD")));
+    parser.addOption(QCommandLineOption(QStringLiteral("birthday"), QStringLiteral("date of birth"),
+                                        QStringLiteral("YYYYMMDD")));
   }
   bool prepareIssuing(const QCommandLineParser &parser, SecretSource &secrets,
                       QString *problem) override {
@@ -36,26 +36,27 @@ protected:
     std::optional<QString> errMsg;
     const int32_t checked = lib.qorIDVerify(id_, pin_, birthday_, &errMsg);
     if (checked != 0) return failWith(messageFor(checked, errMsg), checked);
-    const QString path = out_.value_or(lib.getSysCfg(QStringLiteral("env.userPfxFilePath")).value_or(QString("")));
+    const QString path =
+        out_.value_or(lib.getSysCfg(QStringLiteral("env.userPfxFilePath")).value_or(QString("")));
     if (const auto problem = IssuedCertificate::passwordProblem(lib, path, pfxPassword_)) {
       return failWith(*problem);
     }
     return applyAndSave(lib, out, path);
   }
 
-private:
+ private:
   int applyAndSave(VAROLib &lib, CliOutput &out, const QString &path) {
     std::optional<QString> key, cert, errMsg;
     std::optional<CertInfo> record;
-    const int32_t code = lib.applyCert(lib.getCn().value_or(QString("")), &key, &cert, &record, &errMsg);
+    const int32_t code =
+        lib.applyCert(lib.getCn().value_or(QString("")), &key, &cert, &record, &errMsg);
     if (code != 0) return failWith(messageFor(code, errMsg), code);
     if (!IssuedCertificate::save(cert.value_or(QString("")), key.value_or(QString("")), path,
                                  pfxPassword_)) {
       return kExitFailure;
     }
     const int32_t certId = IssuedCertificate::certId(record);
-    const int32_t activated =
-        lib.activeCert(certId, RegexText::folderOf(path), &errMsg);
+    const int32_t activated = lib.activeCert(certId, RegexText::folderOf(path), &errMsg);
     if (activated != 0) return failWith(QStringLiteral("憑證申請失敗"), activated);
     IssuedCertificate::print(out, path, certId, pfxPassword_);
     return kExitOk;
@@ -66,4 +67,6 @@ private:
 };
 }  // namespace
 
-std::unique_ptr<CliCommand> makeApplyCommand() { return std::make_unique<ApplyCommand>(); }
+std::unique_ptr<CliCommand> makeApplyCommand() {
+  return std::make_unique<ApplyCommand>();
+}

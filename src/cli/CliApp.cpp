@@ -1,9 +1,9 @@
 #include "cli/CliApp.h"
 
+#include <cstdio>
+
 #include "cli/CliCommand.h"
 #include "common/GatewaySettings.h"
-
-#include <cstdio>
 
 std::unique_ptr<CliCommand> makeCheckVersionCommand();
 std::unique_ptr<CliCommand> makeStatusCommand();
@@ -45,12 +45,13 @@ int usage(const QString &problem) {
 void addGlobalOptions(QCommandLineParser &parser) {
   parser.setApplicationDescription(QStringLiteral("VARO command-line client"));
   parser.addHelpOption();
-  parser.addOption({QStringLiteral("gateway"), QStringLiteral("gateway base URL (VARO_GATEWAY_URL)"),
-                    QStringLiteral("URL")});
+  parser.addOption({QStringLiteral("gateway"),
+                    QStringLiteral("gateway base URL (VARO_GATEWAY_URL)"), QStringLiteral("URL")});
   parser.addOption({QStringLiteral("gateway-key"),
                     QStringLiteral("gateway RSA public key, PEM (VARO_GATEWAY_KEY)"),
                     QStringLiteral("FILE")});
-  parser.addOption({QStringLiteral("ca-file"), QStringLiteral("TLS trust anchors, PEM (VARO_CA_FILE)"),
+  parser.addOption({QStringLiteral("ca-file"),
+                    QStringLiteral("TLS trust anchors, PEM (VARO_CA_FILE)"),
                     QStringLiteral("FILE")});
   parser.addOption({QStringLiteral("json"), QStringLiteral("print one JSON object")});
   parser.addPositionalArgument(QStringLiteral("command"), QStringLiteral("the command to run"));
@@ -66,11 +67,13 @@ QString globalHelp(const QCommandLineParser &parser) {
 }
 
 void applySettings(const QCommandLineParser &parser) {
-  if (parser.isSet(QStringLiteral("gateway"))) GatewaySettings::setBaseUrl(parser.value(QStringLiteral("gateway")));
+  if (parser.isSet(QStringLiteral("gateway")))
+    GatewaySettings::setBaseUrl(parser.value(QStringLiteral("gateway")));
   if (parser.isSet(QStringLiteral("gateway-key"))) {
     GatewaySettings::setPublicKeyFile(parser.value(QStringLiteral("gateway-key")));
   }
-  if (parser.isSet(QStringLiteral("ca-file"))) GatewaySettings::setCaFile(parser.value(QStringLiteral("ca-file")));
+  if (parser.isSet(QStringLiteral("ca-file")))
+    GatewaySettings::setCaFile(parser.value(QStringLiteral("ca-file")));
 }
 
 int runCommand(CliCommand &command, const QStringList &args, bool json) {

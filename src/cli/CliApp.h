@@ -4,6 +4,6 @@
 
 // The command-line client: global settings, the command and its options, the run.
 class CliApp {
-public:
+ public:
   int run(const QStringList &arguments);
 };

@@ -1,12 +1,12 @@
 #pragma once
 
-#include "cli/CliOutput.h"
-#include "cli/SecretSource.h"
-
 #include <QCommandLineParser>
 #include <QString>
 #include <memory>
 #include <vector>
+
+#include "cli/CliOutput.h"
+#include "cli/SecretSource.h"
 
 inline constexpr int kExitOk = 0;
 inline constexpr int kExitFailure = 1;
@@ -15,13 +15,14 @@ inline constexpr int kExitUsage = 2;
 // One command of the command-line client: its options, the usage checks made before the
 // gateway is contacted, and the run.
 class CliCommand {
-public:
+ public:
   virtual ~CliCommand() = default;
   virtual QString name() const = 0;
   virtual QString summary() const = 0;
   virtual void addOptions(QCommandLineParser &parser) const = 0;
   // Reads options and secrets; false with a usage message when something is missing.
-  virtual bool prepare(const QCommandLineParser &parser, SecretSource &secrets, QString *problem) = 0;
+  virtual bool prepare(const QCommandLineParser &parser, SecretSource &secrets,
+                       QString *problem) = 0;
   virtual int execute(CliOutput &out) = 0;
 };
 

@@ -4,7 +4,9 @@
 #include <QJsonObject>
 #include <cstdio>
 
-void CliOutput::add(const QString &key, const QString &value) { fields_.append({key, value}); }
+void CliOutput::add(const QString &key, const QString &value) {
+  fields_.append({key, value});
+}
 
 void CliOutput::print() const {
   QByteArray out;

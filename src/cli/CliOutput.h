@@ -6,14 +6,14 @@
 
 // Data on stdout as key=value lines, or one JSON object of string values.
 class CliOutput {
-public:
+ public:
   explicit CliOutput(bool json) : json_(json) {}
   void add(const QString &key, const QString &value);
   void print() const;
   // "varo-cli: <message> (<code>)" on stderr; no code when it is 0.
   static void error(const QString &message, int code = 0);
 
-private:
+ private:
   bool json_;
   QList<QPair<QString, QString>> fields_;
 };

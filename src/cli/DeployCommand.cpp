@@ -1,4 +1,6 @@
 // deploy and undeploy: the browser installation and removal pages.
+#include <algorithm>
+
 #include "cli/CliCommand.h"
 #include "cli/GatewaySession.h"
 #include "cli/SignedInCommand.h"
@@ -7,8 +9,6 @@
 #include "deployment/core/BrowserDiscovery.h"
 #include "deployment/core/BrowserSelection.h"
 #include "platform/ApplicationRegistry.h"
-
-#include <algorithm>
 
 namespace {
 QString identifiersOf(const BrowserInfoList &browsers) {
@@ -22,9 +22,9 @@ QString identifiersOf(const BrowserInfoList &browsers) {
 bool namedBrowsers(const QStringList &identifiers, BrowserInfoList *out, QString *problem) {
   const BrowserInfoList installed = BrowserDiscovery::getBrowserInfo().value_or(BrowserInfoList());
   for (const QString &identifier : identifiers) {
-    const auto found = std::find_if(installed.cbegin(), installed.cend(), [&](const BrowserInfo &b) {
-      return b.value(QStringLiteral("bundleId")) == identifier;
-    });
+    const auto found = std::find_if(
+        installed.cbegin(), installed.cend(),
+        [&](const BrowserInfo &b) { return b.value(QStringLiteral("bundleId")) == identifier; });
     if (found == installed.cend()) {
       *problem = QStringLiteral("找不到瀏覽器 %1").arg(identifier);
       return false;
@@ -35,13 +35,13 @@ bool namedBrowsers(const QStringList &identifiers, BrowserInfoList *out, QString
 }
 
 class DeployCommand : public SignedInCommand {
-public:
+ public:
   QString name() const override { return QStringLiteral("deploy"); }
   QString summary() const override {
     return QStringLiteral("install the certificate file into browsers (Safari, Chrome, FireFox)");
   }
 
-protected:
+ protected:
   void addCommandOptions(QCommandLineParser &parser) const override {
     parser.addOption(QCommandLineOption(QStringLiteral("pfx"), QStringLiteral("certificate file"),
                                         QStringLiteral("PATH")));
@@ -82,8 +82,8 @@ protected:
     lib.setCurrentPfxFilePwd(pfxPassword_);
     const int32_t code = deployment.deployCert(path_, pfxPassword_, targets);
     if (code != rc::kOk) {
-      return failWith(code == rc::kNoAnswer ? QStringLiteral("瀏覽器憑證安裝失敗") : messageFor(code),
-                      code);
+      return failWith(
+          code == rc::kNoAnswer ? QStringLiteral("瀏覽器憑證安裝失敗") : messageFor(code), code);
     }
     out.add(QStringLiteral("page"), deployment.lastPagePath().value_or(QString()));
     out.add(QStringLiteral("browsers"), identifiersOf(targets));
@@ -91,14 +91,14 @@ protected:
     return kExitOk;
   }
 
-private:
+ private:
   QString path_;
   QString pfxPassword_;
   QStringList browsers_;
 };
 
 class UndeployCommand : public SignedInCommand {
-public:
+ public:
   QString name() const override { return QStringLiteral("undeploy"); }
   QString summary() const override {
     return QStringLiteral("remove the certificate from every installed browser");
@@ -111,8 +111,8 @@ public:
     BrowserDeployment deployment(lib, registry);
     const int32_t code = deployment.removeDeploiedCert(lib.getCn().value_or(QString("")));
     if (code != rc::kOk) {
-      return failWith(code == rc::kNoAnswer ? QStringLiteral("瀏覽器憑證移除失敗") : messageFor(code),
-                      code);
+      return failWith(
+          code == rc::kNoAnswer ? QStringLiteral("瀏覽器憑證移除失敗") : messageFor(code), code);
     }
     out.add(QStringLiteral("page"), deployment.lastPagePath().value_or(QString()));
     out.add(QStringLiteral("browsers"),
@@ -123,5 +123,9 @@ public:
 };
 }  // namespace
 
-std::unique_ptr<CliCommand> makeDeployCommand() { return std::make_unique<DeployCommand>(); }
-std::unique_ptr<CliCommand> makeUndeployCommand() { return std::make_unique<UndeployCommand>(); }
+std::unique_ptr<CliCommand> makeDeployCommand() {
+  return std::make_unique<DeployCommand>();
+}
+std::unique_ptr<CliCommand> makeUndeployCommand() {
+  return std::make_unique<UndeployCommand>();
+}

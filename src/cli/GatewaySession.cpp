@@ -11,7 +11,8 @@ int GatewaySession::checkVersion(VAROLib &lib) {
   std::optional<QString> unused;
   const int32_t code = lib.versionCheck(&unused);
   if (code == rc::kVersionNoAnswer) {
-    failWith(QStringLiteral("版本檢核失敗，請檢查您的網路連線狀態並在稍後再重新嘗試使用這個軟體"), code);
+    failWith(QStringLiteral("版本檢核失敗，請檢查您的網路連線狀態並在稍後再重新嘗試使用這個軟體"),
+             code);
   } else if (code != 0) {
     failWith(QStringLiteral("您目前使用的用戶端軟體版本過舊，將為您自動進行軟體更新"), code);
   }
@@ -32,8 +33,8 @@ bool GatewaySession::open(const QString &id, const QString &password) {
 
 bool GatewaySession::fnStatus(QString *status, int32_t *certCount, int32_t *effectCertCount) {
   std::optional<QString> text, errMsg;
-  const int32_t code =
-      lib_.getFnStatus(lib_.getCn().value_or(QString("")), &text, certCount, effectCertCount, &errMsg);
+  const int32_t code = lib_.getFnStatus(lib_.getCn().value_or(QString("")), &text, certCount,
+                                        effectCertCount, &errMsg);
   if (code != 0) {
     failWith(QStringLiteral("無法取得憑證導引資訊"), code);
     return false;

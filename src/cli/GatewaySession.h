@@ -1,13 +1,13 @@
 #pragma once
 
-#include "gateway/VAROLib.h"
-
 #include <QString>
+
+#include "gateway/VAROLib.h"
 
 // A gateway command's frame: version check and sign-in when opened, sign-out when it ends
 // (also after a failure, once signed in).
 class GatewaySession {
-public:
+ public:
   explicit GatewaySession(VAROLib &lib) : lib_(lib) {}
   ~GatewaySession();
   GatewaySession(const GatewaySession &) = delete;
@@ -24,7 +24,7 @@ public:
   // The version check alone, as check-version runs it: 0 or the failing code, message printed.
   static int checkVersion(VAROLib &lib);
 
-private:
+ private:
   VAROLib &lib_;
   bool signedIn_ = false;
 };

@@ -7,11 +7,12 @@
 std::optional<QString> IssuedCertificate::passwordProblem(VAROLib &lib, const QString &path,
                                                           const QString &password) {
   lib.getSysCfg(QString(""));
-  return savePasswordViolation(path, password, password, PasswordPolicy::fromConfig(lib.getSvrCfg()));
+  return savePasswordViolation(path, password, password,
+                               PasswordPolicy::fromConfig(lib.getSvrCfg()));
 }
 
-bool IssuedCertificate::save(const QString &b64Cert, const QString &privateKey,
-                             const QString &path, const QString &password) {
+bool IssuedCertificate::save(const QString &b64Cert, const QString &privateKey, const QString &path,
+                             const QString &password) {
   const RSAUtility pki;
   const int32_t code = privateKey.isEmpty() ? pki.savePfxFile(b64Cert, path, password)
                                             : pki.savePfxFile(b64Cert, privateKey, path, password);

@@ -1,14 +1,14 @@
 #pragma once
 
-#include "cli/CliOutput.h"
-#include "gateway/VAROLib.h"
-
 #include <QString>
 #include <optional>
 
+#include "cli/CliOutput.h"
+#include "gateway/VAROLib.h"
+
 // Storing a certificate the gateway issued, as the save dialog does, and reporting it.
 class IssuedCertificate {
-public:
+ public:
   // The save dialog's rules for the path and the new password under the gateway's policy.
   static std::optional<QString> passwordProblem(VAROLib &lib, const QString &path,
                                                 const QString &password);

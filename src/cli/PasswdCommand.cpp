@@ -6,13 +6,16 @@
 namespace {
 // The change-password dialog's rules under the gateway's policy; the file is rewritten whole.
 class PasswdCommand : public CliCommand {
-public:
+ public:
   QString name() const override { return QStringLiteral("passwd"); }
-  QString summary() const override { return QStringLiteral("change a certificate file's password"); }
+  QString summary() const override {
+    return QStringLiteral("change a certificate file's password");
+  }
   void addOptions(QCommandLineParser &parser) const override {
     parser.addOption(QCommandLineOption(QStringLiteral("pfx"), QStringLiteral("certificate file"),
                                         QStringLiteral("PATH")));
-    addSecretOption(parser, QStringLiteral("old-pfx-password-file"), QStringLiteral("old password"));
+    addSecretOption(parser, QStringLiteral("old-pfx-password-file"),
+                    QStringLiteral("old password"));
     addSecretOption(parser, QStringLiteral("pfx-password-file"), QStringLiteral("new password"));
   }
   bool prepare(const QCommandLineParser &parser, SecretSource &secrets, QString *problem) override {
@@ -36,11 +39,13 @@ public:
     return kExitOk;
   }
 
-private:
+ private:
   QString path_;
   QString oldPassword_;
   QString newPassword_;
 };
 }  // namespace
 
-std::unique_ptr<CliCommand> makePasswdCommand() { return std::make_unique<PasswdCommand>(); }
+std::unique_ptr<CliCommand> makePasswdCommand() {
+  return std::make_unique<PasswdCommand>();
+}

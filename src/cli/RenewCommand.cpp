@@ -9,16 +9,17 @@
 namespace {
 // A due renewal signed with the old file (state 1) or the unfinished one (state 2).
 class RenewCommand : public IssuingCommand {
-public:
+ public:
   QString name() const override { return QStringLiteral("renew"); }
   QString summary() const override { return QStringLiteral("renew the certificate and save it"); }
 
-protected:
+ protected:
   void addIssuingOptions(QCommandLineParser &parser) const override {
     parser.addOption(QCommandLineOption(QStringLiteral("old-pfx"),
                                         QStringLiteral("the certificate file to renew"),
                                         QStringLiteral("PATH")));
-    addSecretOption(parser, QStringLiteral("old-pfx-password-file"), QStringLiteral("its password"));
+    addSecretOption(parser, QStringLiteral("old-pfx-password-file"),
+                    QStringLiteral("its password"));
   }
   bool prepareIssuing(const QCommandLineParser &parser, SecretSource &secrets,
                       QString *problem) override {
@@ -33,15 +34,17 @@ protected:
     if (!session.openWithStatus(id_, password_, &status)) return kExitFailure;
     const int32_t state = ReplyReader::leadingInt(status.mid(1, 1));
     if (state == 2) return renewAndSave(lib, out, QString(""), QString(""), defaultPath(lib));
-    if (state != 1) return failWith(QStringLiteral("您目前不允許進行憑證更新"), rc::kRenewNotAllowed);
+    if (state != 1)
+      return failWith(QStringLiteral("您目前不允許進行憑證更新"), rc::kRenewNotAllowed);
     if (!oldPfx_) return failWith(QStringLiteral("憑證即將到期，請以 --old-pfx 指定舊憑證檔"));
     if (!oldFileMatches(lib)) return kExitFailure;
     return renewAndSave(lib, out, *oldPfx_, oldPassword_, out_.value_or(*oldPfx_));
   }
 
-private:
+ private:
   QString defaultPath(VAROLib &lib) const {
-    return out_.value_or(lib.getSysCfg(QStringLiteral("env.userPfxFilePath")).value_or(QString("")));
+    return out_.value_or(
+        lib.getSysCfg(QStringLiteral("env.userPfxFilePath")).value_or(QString("")));
   }
 
   bool oldFileMatches(VAROLib &lib) {
@@ -83,4 +86,6 @@ private:
 };
 }  // namespace
 
-std::unique_ptr<CliCommand> makeRenewCommand() { return std::make_unique<RenewCommand>(); }
+std::unique_ptr<CliCommand> makeRenewCommand() {
+  return std::make_unique<RenewCommand>();
+}

@@ -1,10 +1,11 @@
 #include "cli/SecretSource.h"
 
+#include <termios.h>
+#include <unistd.h>
+
 #include <QFile>
 #include <QTextStream>
 #include <cstdio>
-#include <termios.h>
-#include <unistd.h>
 
 namespace {
 QString firstLine(const QByteArray &bytes) {

@@ -1,14 +1,14 @@
 #include "cli/SignedInCommand.h"
 
 void addSecretOption(QCommandLineParser &parser, const QString &name, const QString &description) {
-  parser.addOption(QCommandLineOption(name, description + QStringLiteral(" (first line; - = stdin)"),
-                                      QStringLiteral("FILE")));
+  parser.addOption(QCommandLineOption(
+      name, description + QStringLiteral(" (first line; - = stdin)"), QStringLiteral("FILE")));
 }
 
 bool readSecret(const QCommandLineParser &parser, SecretSource &secrets, const QString &name,
                 const QString &prompt, QString *secret, QString *problem) {
-  const auto value = secrets.read(optionalValue(parser, name), prompt, QStringLiteral("--") + name,
-                                  problem);
+  const auto value =
+      secrets.read(optionalValue(parser, name), prompt, QStringLiteral("--") + name, problem);
   if (!value) return false;
   *secret = *value;
   return true;

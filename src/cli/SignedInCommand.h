@@ -4,13 +4,15 @@
 
 // A command that signs in with --id and --password-file.
 class SignedInCommand : public CliCommand {
-public:
+ public:
   void addOptions(QCommandLineParser &parser) const override;
   bool prepare(const QCommandLineParser &parser, SecretSource &secrets, QString *problem) override;
 
-protected:
+ protected:
   virtual void addCommandOptions(QCommandLineParser &) const {}
-  virtual bool prepareCommand(const QCommandLineParser &, SecretSource &, QString *) { return true; }
+  virtual bool prepareCommand(const QCommandLineParser &, SecretSource &, QString *) {
+    return true;
+  }
 
   QString id_;
   QString password_;
@@ -19,12 +21,14 @@ protected:
 // A command that ends with a new certificate file: --pfx-password-file, --out and the
 // agreement, which must be accepted.
 class IssuingCommand : public SignedInCommand {
-protected:
+ protected:
   void addCommandOptions(QCommandLineParser &parser) const override;
   bool prepareCommand(const QCommandLineParser &parser, SecretSource &secrets,
                       QString *problem) override;
   virtual void addIssuingOptions(QCommandLineParser &) const {}
-  virtual bool prepareIssuing(const QCommandLineParser &, SecretSource &, QString *) { return true; }
+  virtual bool prepareIssuing(const QCommandLineParser &, SecretSource &, QString *) {
+    return true;
+  }
 
   QString pfxPassword_;
   std::optional<QString> out_;

@@ -1,20 +1,22 @@
 // The short commands: check-version, status, show, info, agreement.
+#include <QFile>
+#include <QRegularExpression>
+
 #include "cli/CliCommand.h"
 #include "cli/GatewaySession.h"
 #include "cli/SignedInCommand.h"
 #include "pki/RSAUtility.h"
 
-#include <QFile>
-#include <QRegularExpression>
-
 namespace {
-const QStringList kCertInfoKeys{"cn",       "certUserId", "ou",     "o",      "subject",
-                                "serial",   "notBefore",  "notAfter", "issuer", "certHash"};
+const QStringList kCertInfoKeys{"cn",     "certUserId", "ou",       "o",      "subject",
+                                "serial", "notBefore",  "notAfter", "issuer", "certHash"};
 
 class CheckVersionCommand : public CliCommand {
-public:
+ public:
   QString name() const override { return QStringLiteral("check-version"); }
-  QString summary() const override { return QStringLiteral("check this client's version with the gateway"); }
+  QString summary() const override {
+    return QStringLiteral("check this client's version with the gateway");
+  }
   void addOptions(QCommandLineParser &) const override {}
   bool prepare(const QCommandLineParser &, SecretSource &, QString *) override { return true; }
   int execute(CliOutput &out) override {
@@ -27,7 +29,7 @@ public:
 };
 
 class StatusCommand : public SignedInCommand {
-public:
+ public:
   QString name() const override { return QStringLiteral("status"); }
   QString summary() const override { return QStringLiteral("print the function status"); }
   int execute(CliOutput &out) override {
@@ -46,9 +48,11 @@ public:
 };
 
 class ShowCommand : public SignedInCommand {
-public:
+ public:
   QString name() const override { return QStringLiteral("show"); }
-  QString summary() const override { return QStringLiteral("print the certificate as the gateway knows it"); }
+  QString summary() const override {
+    return QStringLiteral("print the certificate as the gateway knows it");
+  }
   int execute(CliOutput &out) override {
     VAROLib lib;
     GatewaySession session(lib);
@@ -64,9 +68,11 @@ public:
 };
 
 class InfoCommand : public CliCommand {
-public:
+ public:
   QString name() const override { return QStringLiteral("info"); }
-  QString summary() const override { return QStringLiteral("print a certificate file's information"); }
+  QString summary() const override {
+    return QStringLiteral("print a certificate file's information");
+  }
   void addOptions(QCommandLineParser &parser) const override {
     parser.addOption(QCommandLineOption(QStringLiteral("pfx"), QStringLiteral("certificate file"),
                                         QStringLiteral("PATH")));
@@ -86,15 +92,17 @@ public:
     return kExitOk;
   }
 
-private:
+ private:
   QString path_;
   QString password_;
 };
 
 class AgreementCommand : public CliCommand {
-public:
+ public:
   QString name() const override { return QStringLiteral("agreement"); }
-  QString summary() const override { return QStringLiteral("print the user agreement as plain text"); }
+  QString summary() const override {
+    return QStringLiteral("print the user agreement as plain text");
+  }
   void addOptions(QCommandLineParser &) const override {}
   bool prepare(const QCommandLineParser &, SecretSource &, QString *) override { return true; }
   int execute(CliOutput &) override {
@@ -119,8 +127,18 @@ public:
 };
 }  // namespace
 
-std::unique_ptr<CliCommand> makeCheckVersionCommand() { return std::make_unique<CheckVersionCommand>(); }
-std::unique_ptr<CliCommand> makeStatusCommand() { return std::make_unique<StatusCommand>(); }
-std::unique_ptr<CliCommand> makeShowCommand() { return std::make_unique<ShowCommand>(); }
-std::unique_ptr<CliCommand> makeInfoCommand() { return std::make_unique<InfoCommand>(); }
-std::unique_ptr<CliCommand> makeAgreementCommand() { return std::make_unique<AgreementCommand>(); }
+std::unique_ptr<CliCommand> makeCheckVersionCommand() {
+  return std::make_unique<CheckVersionCommand>();
+}
+std::unique_ptr<CliCommand> makeStatusCommand() {
+  return std::make_unique<StatusCommand>();
+}
+std::unique_ptr<CliCommand> makeShowCommand() {
+  return std::make_unique<ShowCommand>();
+}
+std::unique_ptr<CliCommand> makeInfoCommand() {
+  return std::make_unique<InfoCommand>();
+}
+std::unique_ptr<CliCommand> makeAgreementCommand() {
+  return std::make_unique<AgreementCommand>();
+}

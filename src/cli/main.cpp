@@ -1,6 +1,6 @@
-#include "cli/CliApp.h"
-
 #include <QCoreApplication>
+
+#include "cli/CliApp.h"
 
 int main(int argc, char *argv[]) {
   QCoreApplication app(argc, argv);

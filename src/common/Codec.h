@@ -7,7 +7,7 @@
 
 // Hexadecimal, base64 and URL percent-encoding.
 class Codec {
-public:
+ public:
   static QString hexEncode(const unsigned char *data, int32_t size);
   static QString base64Encode(const unsigned char *data, int32_t size);
   // Standard alphabet with "=" padding; white space, line breaks or bad padding give none.

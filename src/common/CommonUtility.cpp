@@ -1,12 +1,12 @@
 #include "common/CommonUtility.h"
 
+#include <QStringDecoder>
+
 #include "common/Codec.h"
 #include "common/FileStore.h"
 #include "common/RegexText.h"
 #include "common/SystemLog.h"
 #include "deployment/core/BrowserDiscovery.h"
-
-#include <QStringDecoder>
 
 QString CommonUtility::regexReplace(const std::optional<QString> &text, const QString &pattern,
                                     const QString &replacement) const {
@@ -58,16 +58,23 @@ QString CommonUtility::base64Encode(const QString &text) const {
 std::optional<QByteArray> CommonUtility::base64Decode(const QString &text) const {
   return Codec::base64Decode(text);
 }
-QString CommonUtility::urlEncode(const QString &text) const { return Codec::urlEncode(text); }
+QString CommonUtility::urlEncode(const QString &text) const {
+  return Codec::urlEncode(text);
+}
 
-QString CommonUtility::getUserHomePath() const { return FileStore::homePath(); }
-QString CommonUtility::getDeskTopPath() const { return FileStore::desktopPath(); }
-QString CommonUtility::getPrivateKeyFolder() const { return FileStore::privateKeyFolder(); }
+QString CommonUtility::getUserHomePath() const {
+  return FileStore::homePath();
+}
+QString CommonUtility::getDeskTopPath() const {
+  return FileStore::desktopPath();
+}
+QString CommonUtility::getPrivateKeyFolder() const {
+  return FileStore::privateKeyFolder();
+}
 bool CommonUtility::saveFile(const QString &path, const QString &fileStrData) const {
   return FileStore::save(path, fileStrData);
 }
-bool CommonUtility::saveFile(const QString &path,
-                             const std::optional<QByteArray> &fileData) const {
+bool CommonUtility::saveFile(const QString &path, const std::optional<QByteArray> &fileData) const {
   return FileStore::save(path, fileData);
 }
 std::optional<QString> CommonUtility::getFileAsStr(const QString &path) const {
@@ -76,11 +83,15 @@ std::optional<QString> CommonUtility::getFileAsStr(const QString &path) const {
 std::optional<QByteArray> CommonUtility::getFile(const QString &path) const {
   return FileStore::read(path);
 }
-void CommonUtility::removeFile(const QString &path) const { FileStore::remove(path); }
+void CommonUtility::removeFile(const QString &path) const {
+  FileStore::remove(path);
+}
 void CommonUtility::removeFile(const QString &folder, const QString &filePattern) const {
   FileStore::removeMatching(folder, filePattern);
 }
-void CommonUtility::checkAndMakeDir(const QString &folder) const { FileStore::makeDir(folder); }
+void CommonUtility::checkAndMakeDir(const QString &folder) const {
+  FileStore::makeDir(folder);
+}
 
 QString CommonUtility::getHttpSendData(const std::optional<ParamMap> &params) const {
   return HttpExchange::formBody(params);

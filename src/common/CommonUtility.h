@@ -1,19 +1,19 @@
 #pragma once
 
-#include "common/HttpExchange.h"
-#include "common/XmlReply.h"
-#include "deployment/core/BrowserInfo.h"
-
 #include <QByteArray>
 #include <QMap>
 #include <QString>
 #include <cstdint>
 #include <optional>
 
+#include "common/HttpExchange.h"
+#include "common/XmlReply.h"
+#include "deployment/core/BrowserInfo.h"
+
 // The system's stateless toolbox: text, regular expressions, XML, encodings, files and HTTP.
 // Each operation forwards to the small class that does the job.
 class CommonUtility {
-public:
+ public:
   // Text and paths
   QString regexReplace(const std::optional<QString> &text, const QString &pattern,
                        const QString &replacement) const;

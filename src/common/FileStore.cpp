@@ -1,7 +1,6 @@
 #include "common/FileStore.h"
 
-#include "common/RegexText.h"
-#include "common/SystemLog.h"
+#include <sys/stat.h>
 
 #include <QDir>
 #include <QFile>
@@ -9,7 +8,9 @@
 #include <QSaveFile>
 #include <QStandardPaths>
 #include <QStringDecoder>
-#include <sys/stat.h>
+
+#include "common/RegexText.h"
+#include "common/SystemLog.h"
 
 namespace {
 QString normalised(const QString &path) {
@@ -28,7 +29,9 @@ bool insidePrivateFolder(const QString &path) {
 constexpr QFileDevice::Permissions kOwnerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
 }  // namespace
 
-QString FileStore::homePath() { return QDir::homePath(); }
+QString FileStore::homePath() {
+  return QDir::homePath();
+}
 
 QString FileStore::desktopPath() {
   QString path = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
@@ -42,7 +45,9 @@ QString FileStore::downloadsPath() {
   return path;
 }
 
-QString FileStore::privateKeyFolder() { return homePath() + QStringLiteral("/.zelp"); }
+QString FileStore::privateKeyFolder() {
+  return homePath() + QStringLiteral("/.zelp");
+}
 
 bool FileStore::save(const QString &path, const std::optional<QByteArray> &data, Access access) {
   if (!data || data->isEmpty()) return false;
@@ -99,9 +104,8 @@ void FileStore::remove(const QString &path) {
 
 void FileStore::removeMatching(const QString &folder, const QString &pattern) {
   const QDir dir(folder);
-  const QFileInfoList entries =
-      dir.entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                        QDir::Unsorted);
+  const QFileInfoList entries = dir.entryInfoList(
+      QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Unsorted);
   for (const QFileInfo &entry : entries) {
     if (entry.isDir()) continue;
     if (RegexText::match(entry.fileName(), pattern)) remove(folder + u'/' + entry.fileName());

@@ -6,7 +6,7 @@
 
 // The user's well-known folders, the private working folder and whole-file reads and writes.
 class FileStore {
-public:
+ public:
   enum class Access { Default, OwnerOnly };
 
   static QString homePath();

@@ -31,7 +31,8 @@ std::optional<QString> resolve(const std::optional<QString> &option, const char 
 
 QString GatewaySettings::baseUrl() {
   QMutexLocker lock(&overridesMutex());
-  return resolve(overrides().baseUrl, "VARO_GATEWAY_URL", VARO_DEFAULT_GATEWAY_URL).value_or(QString());
+  return resolve(overrides().baseUrl, "VARO_GATEWAY_URL", VARO_DEFAULT_GATEWAY_URL)
+      .value_or(QString());
 }
 
 std::optional<QString> GatewaySettings::publicKeyFile() {

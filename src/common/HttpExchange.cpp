@@ -1,17 +1,18 @@
 #include "common/HttpExchange.h"
 
-#include "common/Codec.h"
-#include "common/GatewaySettings.h"
-#include "common/SystemLog.h"
-#include "common/WaitingHook.h"
-
-#include <QFile>
 #include <curl/curl.h>
-#include <memory>
 #include <openssl/err.h>
 #include <openssl/pem.h>
 #include <openssl/ssl.h>
 #include <openssl/x509.h>
+
+#include <QFile>
+#include <memory>
+
+#include "common/Codec.h"
+#include "common/GatewaySettings.h"
+#include "common/SystemLog.h"
+#include "common/WaitingHook.h"
 
 namespace {
 constexpr long kConnectTimeoutSeconds = 30;

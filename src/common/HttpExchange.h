@@ -10,7 +10,7 @@ using ParamMap = QMap<QString, QString>;
 // One synchronous HTTPS request at a time over libcurl, server certificate always verified.
 // While it waits the waiting hook runs, so a window keeps painting.
 class HttpExchange {
-public:
+ public:
   // The form text: name=value pairs joined by "&", values percent-encoded, "" values bare.
   static QString formBody(const std::optional<ParamMap> &params);
   // 0 with the body when a body arrived; 1 when none did (or the method is not POST or GET).

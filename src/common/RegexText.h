@@ -5,7 +5,7 @@
 
 // Regular-expression replacement and matching, path splitting and time texts.
 class RegexText {
-public:
+ public:
   // Every match replaced by the template ("$1".. for groups, "\" escapes the next character).
   // A dot also matches line breaks. "" when the pattern does not compile or the text is absent.
   static QString replace(const std::optional<QString> &text, const QString &pattern,

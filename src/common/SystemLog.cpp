@@ -1,8 +1,9 @@
 #include "common/SystemLog.h"
 
+#include <syslog.h>
+
 #include <QFile>
 #include <QMutex>
-#include <syslog.h>
 
 namespace {
 QMutex &sinkMutex() {

@@ -6,7 +6,7 @@
 // The system log: fixed diagnostic lines, never a plain parameter value or a secret.
 // Lines go to syslog with the ident "varo" unless a sink is installed (tests capture with one).
 class SystemLog {
-public:
+ public:
   using Sink = std::function<void(const QString &line)>;
 
   static void write(const QString &line);

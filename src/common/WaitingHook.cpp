@@ -13,13 +13,21 @@ std::atomic<int> &depth() {
 }
 }  // namespace
 
-void WaitingHook::set(Hook hook) { installedHook() = std::move(hook); }
+void WaitingHook::set(Hook hook) {
+  installedHook() = std::move(hook);
+}
 
 void WaitingHook::call() {
   if (installedHook()) installedHook()();
 }
 
-bool WaitingHook::busy() { return depth().load() > 0; }
+bool WaitingHook::busy() {
+  return depth().load() > 0;
+}
 
-WaitingHook::Scope::Scope() { ++depth(); }
-WaitingHook::Scope::~Scope() { --depth(); }
+WaitingHook::Scope::Scope() {
+  ++depth();
+}
+WaitingHook::Scope::~Scope() {
+  --depth();
+}

@@ -5,7 +5,7 @@
 // Called often (every few tens of milliseconds) while the core blocks on a request or a
 // key generation, so that a window can keep painting. The UI installs one; others need none.
 class WaitingHook {
-public:
+ public:
   using Hook = std::function<void()>;
 
   static void set(Hook hook);
@@ -15,7 +15,7 @@ public:
 
   // Marks one blocking wait for its lifetime.
   class Scope {
-  public:
+   public:
     Scope();
     ~Scope();
     Scope(const Scope &) = delete;

@@ -20,8 +20,8 @@ XPathObjectPtr evaluate(xmlDoc *doc, const QString &xpath) {
   std::unique_ptr<xmlXPathContext, XPathContextDeleter> ctx(xmlXPathNewContext(doc));
   if (!ctx) return nullptr;
   const QByteArray expr = xpath.toUtf8();
-  return XPathObjectPtr(xmlXPathEvalExpression(reinterpret_cast<const xmlChar *>(expr.constData()),
-                                               ctx.get()));
+  return XPathObjectPtr(
+      xmlXPathEvalExpression(reinterpret_cast<const xmlChar *>(expr.constData()), ctx.get()));
 }
 
 QString textOf(xmlNode *node) {
@@ -41,10 +41,10 @@ XmlDocPtr XmlReply::parse(const std::optional<QString> &xml) {
   if (!xml || xml->isEmpty()) return nullptr;
   const QByteArray bytes = xml->toUtf8();
   // No network access and no error output; entities are never substituted.
-  const int options = XML_PARSE_NOBLANKS | XML_PARSE_NOCDATA | XML_PARSE_NONET |
-                      XML_PARSE_NOERROR | XML_PARSE_NOWARNING;
-  return XmlDocPtr(xmlReadMemory(bytes.constData(), static_cast<int>(bytes.size()), nullptr,
-                                 "UTF-8", options));
+  const int options = XML_PARSE_NOBLANKS | XML_PARSE_NOCDATA | XML_PARSE_NONET | XML_PARSE_NOERROR |
+                      XML_PARSE_NOWARNING;
+  return XmlDocPtr(
+      xmlReadMemory(bytes.constData(), static_cast<int>(bytes.size()), nullptr, "UTF-8", options));
 }
 
 XmlDocPtr XmlReply::parse(const std::optional<QString> &xml, std::optional<QString> *rtnCode,

@@ -1,8 +1,9 @@
 #pragma once
 
+#include <libxml/tree.h>
+
 #include <QMap>
 #include <QString>
-#include <libxml/tree.h>
 #include <memory>
 #include <optional>
 
@@ -13,7 +14,7 @@ using XmlDocPtr = std::unique_ptr<xmlDoc, XmlDocDeleter>;
 
 // Reading the gateway's XML replies: parsing, XPath values and flat sections as maps.
 class XmlReply {
-public:
+ public:
   // UTF-8 input (a declared encoding is overridden), blank text dropped, CDATA merged.
   static XmlDocPtr parse(const std::optional<QString> &xml);
   // Also fills the outputs with "//Root/rtnCode" and "//Root/rtnMsg" when a document results.

@@ -18,15 +18,15 @@ ActivityMonitor::~ActivityMonitor() {
 bool ActivityMonitor::eventFilter(QObject *watched, QEvent *event) {
   if (!watched->isWidgetType()) return QObject::eventFilter(watched, event);
   switch (event->type()) {
-  case QEvent::MouseButtonPress:
-  case QEvent::MouseButtonDblClick:
-    if (static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton) handler_();
-    break;
-  case QEvent::KeyPress:
-    handler_();
-    break;
-  default:
-    break;
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick:
+      if (static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton) handler_();
+      break;
+    case QEvent::KeyPress:
+      handler_();
+      break;
+    default:
+      break;
   }
   return QObject::eventFilter(watched, event);
 }

@@ -7,14 +7,14 @@
 // passes it on unchanged. Mouse moves, other buttons, wheels and key releases do not count.
 class ActivityMonitor : public QObject {
   Q_OBJECT
-public:
+ public:
   using Handler = std::function<void()>;
   ActivityMonitor(Handler handler, QObject *parent = nullptr);
   ~ActivityMonitor() override;
 
-protected:
+ protected:
   bool eventFilter(QObject *watched, QEvent *event) override;
 
-private:
+ private:
   Handler handler_;
 };

@@ -1,5 +1,10 @@
 #include "controller/AppDelegate.h"
 
+#include <QApplication>
+#include <QDialog>
+#include <QMainWindow>
+#include <QTimer>
+
 #include "common/ResultCodes.h"
 #include "common/SystemLog.h"
 #include "common/WaitingHook.h"
@@ -9,18 +14,15 @@
 #include "controller/UserInterfaceUtility.h"
 #include "controller/VAROMask.h"
 #include "controller/WaitingAlert.h"
-#include "platform/DesktopServices.h"
 #include "deployment/ui/DeploymentFlow.h"
 #include "deployment/ui/DeploymentHost.h"
+#include "platform/DesktopServices.h"
 #include "ui_AppDelegate.h"
 
-#include <QApplication>
-#include <QDialog>
-#include <QMainWindow>
-#include <QTimer>
-
 // Resources of a static library are registered by hand.
-static void initVaroUiResources() { Q_INIT_RESOURCE(varo_ui); }
+static void initVaroUiResources() {
+  Q_INIT_RESOURCE(varo_ui);
+}
 
 namespace {
 const QString kAlertTitle = QStringLiteral("提示訊息");
@@ -56,7 +58,8 @@ void paintPanel(QWidget *panel, const QColor &background, bool whiteText) {
 }  // namespace
 
 AppDelegate::AppDelegate(QObject *parent)
-    : QObject(parent), window_(std::make_unique<QMainWindow>()),
+    : QObject(parent),
+      window_(std::make_unique<QMainWindow>()),
       ui_(std::make_unique<Ui::AppDelegate>()),
       terminator_([] { QCoreApplication::exit(0); }) {
   initVaroUiResources();
@@ -89,7 +92,8 @@ void AppDelegate::applicationDidFinishLaunching() {
 }
 
 void AppDelegate::initUI() {
-  ui_->txtAppVersion->setText(QStringLiteral("版本：%1").arg(QLatin1String(VAROLib::kClientVersion)));
+  ui_->txtAppVersion->setText(
+      QStringLiteral("版本：%1").arg(QLatin1String(VAROLib::kClientVersion)));
   // Hidden widgets are skipped, so Tab goes from whichever password field shows to btnLogin.
   QWidget::setTabOrder(ui_->txtUserIdNo, ui_->txtLoginPwd);
   QWidget::setTabOrder(ui_->txtLoginPwd, ui_->txtSecureLoginPwd);
@@ -138,7 +142,9 @@ VAROLib &AppDelegate::getVAROlib() {
   return lib;
 }
 
-QString AppDelegate::createIdno() { return IdentityNumber::create(); }
+QString AppDelegate::createIdno() {
+  return IdentityNumber::create();
+}
 
 void AppDelegate::terminateApplication() {
   terminating_ = true;
@@ -149,11 +155,14 @@ void AppDelegate::setTimeSource(IdleClock::TimeSource source) {
   idleClock_.setTimeSource(std::move(source));
 }
 
-void AppDelegate::setTerminator(Terminator terminator) { terminator_ = std::move(terminator); }
+void AppDelegate::setTerminator(Terminator terminator) {
+  terminator_ = std::move(terminator);
+}
 
 // ===================================================================================== messages
 
-int AppDelegate::runAlert(const QString &title, const QString &message, const QStringList &buttons) {
+int AppDelegate::runAlert(const QString &title, const QString &message,
+                          const QStringList &buttons) {
   WaitingAlert alert(title, message);
   for (const QString &button : buttons) alert.addButtonWithTitle(button);
   ++alertDepth_;
@@ -162,13 +171,17 @@ int AppDelegate::runAlert(const QString &title, const QString &message, const QS
   return code;
 }
 
-void AppDelegate::doAlert(const QString &message) { doAlert(kAlertTitle, message); }
+void AppDelegate::doAlert(const QString &message) {
+  doAlert(kAlertTitle, message);
+}
 
 void AppDelegate::doAlert(const QString &title, const QString &message) {
   runAlert(title, message, {kOkButton});
 }
 
-bool AppDelegate::doConfirm(const QString &message) { return doConfirm(kConfirmTitle, message); }
+bool AppDelegate::doConfirm(const QString &message) {
+  return doConfirm(kConfirmTitle, message);
+}
 
 bool AppDelegate::doConfirm(const QString &title, const QString &message) {
   return runAlert(title, message, {kOkButton, kCancelButton}) == WaitingAlert::kFirstButton;
@@ -194,7 +207,9 @@ void AppDelegate::showErrMsg(int32_t code, const std::optional<QString> &errMsg2
 void AppDelegate::beginSheet(QDialog *sheet, SheetHandler handler) {
   connect(
       sheet, &QDialog::finished, this,
-      [this, sheet, handler = std::move(handler)](int code) { showWindowEndSheet(sheet, code, handler); },
+      [this, sheet, handler = std::move(handler)](int code) {
+        showWindowEndSheet(sheet, code, handler);
+      },
       Qt::SingleShotConnection);
   sheet->setWindowModality(Qt::WindowModal);
   sheet->open();
@@ -213,11 +228,17 @@ VAROMask *AppDelegate::ensureMask() {
   return mask_;
 }
 
-void AppDelegate::showMask() { showMask(QString()); }
+void AppDelegate::showMask() {
+  showMask(QString());
+}
 
-void AppDelegate::showMask(const std::optional<QString> &prompt) { ensureMask()->showWithPrompt(prompt); }
+void AppDelegate::showMask(const std::optional<QString> &prompt) {
+  ensureMask()->showWithPrompt(prompt);
+}
 
-void AppDelegate::showIdle(const QString &prompt) { ensureMask()->showIdle(prompt); }
+void AppDelegate::showIdle(const QString &prompt) {
+  ensureMask()->showIdle(prompt);
+}
 
 void AppDelegate::hideMask() {
   if (mask_) mask_->hide();
@@ -225,36 +246,84 @@ void AppDelegate::hideMask() {
 
 // ======================================================================================= fields
 
-QMainWindow *AppDelegate::window() const { return window_.get(); }
-QLabel *AppDelegate::headerView() const { return ui_->headerView; }
-QLabel *AppDelegate::txtAppVersion() const { return ui_->txtAppVersion; }
-QLineEdit *AppDelegate::txtUserIdNo() const { return ui_->txtUserIdNo; }
-QLineEdit *AppDelegate::txtLoginPwd() const { return ui_->txtLoginPwd; }
-QLineEdit *AppDelegate::txtSecureLoginPwd() const { return ui_->txtSecureLoginPwd; }
-QCheckBox *AppDelegate::chkShowPwdPlainText() const { return ui_->chkShowPwdPlainText; }
-QCheckBox *AppDelegate::chkShowPwd() const { return ui_->chkShowPwd; }
-QPushButton *AppDelegate::btnLogin() const { return ui_->btnLogin; }
-QPushButton *AppDelegate::btnCrtIdno() const { return ui_->btnCrtIdno; }
-QPushButton *AppDelegate::btnApplyCert() const { return ui_->btnApplyCert; }
-QPushButton *AppDelegate::btnRenewCert() const { return ui_->btnRenewCert; }
-QPushButton *AppDelegate::btnQrySvrCertInfo() const { return ui_->btnQrySvrCertInfo; }
-BackgroundColorButton *AppDelegate::btnQryClntCertInfo() const { return ui_->btnQryClntCertInfo; }
-BackgroundColorButton *AppDelegate::btnChgPfxPwd() const { return ui_->btnChgPfxPwd; }
-BackgroundColorButton *AppDelegate::btnDepCert() const { return ui_->btnDepCert; }
-QPushButton *AppDelegate::btnRmvDepCert() const { return ui_->btnRmvDepCert; }
-BackgroundColorButton *AppDelegate::btnApplyAndRenewCert() const { return ui_->btnApplyAndRenewCert; }
-BackgroundColorButton *AppDelegate::btnCertBackupQA() const { return ui_->btnCertBackupQA; }
-BackgroundColorButton *AppDelegate::btnUserManual() const { return ui_->btnUserManual; }
-QPushButton *AppDelegate::btnBrowsePfxFile() const { return ui_->btnBrowsePfxFile; }
-QTableView *AppDelegate::tvSvrCertInfo() const { return ui_->tvSvrCertInfo; }
-QTableView *AppDelegate::tvClntCertInfo() const { return ui_->tvClntCertInfo; }
-QLabel *AppDelegate::lblPfxFilePath() const { return ui_->lblPfxFilePath; }
+QMainWindow *AppDelegate::window() const {
+  return window_.get();
+}
+QLabel *AppDelegate::headerView() const {
+  return ui_->headerView;
+}
+QLabel *AppDelegate::txtAppVersion() const {
+  return ui_->txtAppVersion;
+}
+QLineEdit *AppDelegate::txtUserIdNo() const {
+  return ui_->txtUserIdNo;
+}
+QLineEdit *AppDelegate::txtLoginPwd() const {
+  return ui_->txtLoginPwd;
+}
+QLineEdit *AppDelegate::txtSecureLoginPwd() const {
+  return ui_->txtSecureLoginPwd;
+}
+QCheckBox *AppDelegate::chkShowPwdPlainText() const {
+  return ui_->chkShowPwdPlainText;
+}
+QCheckBox *AppDelegate::chkShowPwd() const {
+  return ui_->chkShowPwd;
+}
+QPushButton *AppDelegate::btnLogin() const {
+  return ui_->btnLogin;
+}
+QPushButton *AppDelegate::btnCrtIdno() const {
+  return ui_->btnCrtIdno;
+}
+QPushButton *AppDelegate::btnApplyCert() const {
+  return ui_->btnApplyCert;
+}
+QPushButton *AppDelegate::btnRenewCert() const {
+  return ui_->btnRenewCert;
+}
+QPushButton *AppDelegate::btnQrySvrCertInfo() const {
+  return ui_->btnQrySvrCertInfo;
+}
+BackgroundColorButton *AppDelegate::btnQryClntCertInfo() const {
+  return ui_->btnQryClntCertInfo;
+}
+BackgroundColorButton *AppDelegate::btnChgPfxPwd() const {
+  return ui_->btnChgPfxPwd;
+}
+BackgroundColorButton *AppDelegate::btnDepCert() const {
+  return ui_->btnDepCert;
+}
+QPushButton *AppDelegate::btnRmvDepCert() const {
+  return ui_->btnRmvDepCert;
+}
+BackgroundColorButton *AppDelegate::btnApplyAndRenewCert() const {
+  return ui_->btnApplyAndRenewCert;
+}
+BackgroundColorButton *AppDelegate::btnCertBackupQA() const {
+  return ui_->btnCertBackupQA;
+}
+BackgroundColorButton *AppDelegate::btnUserManual() const {
+  return ui_->btnUserManual;
+}
+QPushButton *AppDelegate::btnBrowsePfxFile() const {
+  return ui_->btnBrowsePfxFile;
+}
+QTableView *AppDelegate::tvSvrCertInfo() const {
+  return ui_->tvSvrCertInfo;
+}
+QTableView *AppDelegate::tvClntCertInfo() const {
+  return ui_->tvClntCertInfo;
+}
+QLabel *AppDelegate::lblPfxFilePath() const {
+  return ui_->lblPfxFilePath;
+}
 
 std::optional<IdleClock::TimePoint> AppDelegate::lastActivityTime() const {
   return idleClock_.lastActivityTime();
 }
 
 QList<QPushButton *> AppDelegate::commandButtons() const {
-  return {ui_->btnApplyCert,  ui_->btnRenewCert, ui_->btnQrySvrCertInfo, ui_->btnQryClntCertInfo,
-          ui_->btnChgPfxPwd,  ui_->btnDepCert,   ui_->btnRmvDepCert,     ui_->btnApplyAndRenewCert};
+  return {ui_->btnApplyCert, ui_->btnRenewCert, ui_->btnQrySvrCertInfo, ui_->btnQryClntCertInfo,
+          ui_->btnChgPfxPwd, ui_->btnDepCert,   ui_->btnRmvDepCert,     ui_->btnApplyAndRenewCert};
 }

@@ -1,12 +1,5 @@
 #pragma once
 
-#include "controller/IdleClock.h"
-#include "dialogs/ChgPfxPwdWindowController.h"
-#include "dialogs/FileChooser.h"
-#include "dialogs/LoadPfxWindowController.h"
-#include "dialogs/SavePfxWindowController.h"
-#include "gateway/VAROLib.h"
-
 #include <QList>
 #include <QMap>
 #include <QObject>
@@ -16,6 +9,13 @@
 #include <functional>
 #include <memory>
 #include <optional>
+
+#include "controller/IdleClock.h"
+#include "dialogs/ChgPfxPwdWindowController.h"
+#include "dialogs/FileChooser.h"
+#include "dialogs/LoadPfxWindowController.h"
+#include "dialogs/SavePfxWindowController.h"
+#include "gateway/VAROLib.h"
 
 class ActivityMonitor;
 class BackgroundColorButton;
@@ -43,7 +43,7 @@ class AppDelegate : public QObject,
                     public LoadPfxWindowControllerDelegate,
                     public ChgPfxPwdWindowControllerDelegate {
   Q_OBJECT
-public:
+ public:
   using SheetHandler = std::function<void(int returnCode)>;
   using Terminator = std::function<void()>;
   using ResultMap = QMap<QString, QString>;
@@ -80,7 +80,8 @@ public:
   void beginSheet(QDialog *sheet, SheetHandler handler);
   void showWindowEndSheet(QDialog *sheet, int returnCode, const SheetHandler &handler);
 
-  // --- Sign-in, idle clock, buttons ---------------------------------------------------------------
+  // --- Sign-in, idle clock, buttons
+  // ---------------------------------------------------------------
   int32_t doLogin();
   int32_t doLogout();
   void setBtnStatus();
@@ -94,13 +95,15 @@ public:
   void registerEventMonitor();
   void checkIdle();
 
-  // --- Overlay ---------------------------------------------------------------------------------------
+  // --- Overlay
+  // ---------------------------------------------------------------------------------------
   void showMask();
   void showMask(const std::optional<QString> &prompt);
   void showIdle(const QString &prompt);
   void hideMask();
 
-  // --- Flows the command buttons start --------------------------------------------------------------
+  // --- Flows the command buttons start
+  // --------------------------------------------------------------
   virtual int32_t doApplyCert(const QString &cn);
   virtual int32_t doRenewCert(const QString &cn);
   virtual int32_t doQrySvrCertInfo(const QString &cn);
@@ -143,7 +146,8 @@ public:
   // How the certificate dialogs choose files (tests answer without a window).
   void setFileChooser(FileChooser chooser) { fileChooser_ = std::move(chooser); }
 
-  // --- Fields ------------------------------------------------------------------------------------------
+  // --- Fields
+  // ------------------------------------------------------------------------------------------
   QMainWindow *window() const;
   QLabel *headerView() const;
   QLabel *txtAppVersion() const;
@@ -175,16 +179,22 @@ public:
   std::optional<CertInfo> applyCertInfo() const { return applyCertInfo_; }
   void setApplyCertInfo(const std::optional<CertInfo> &value) { applyCertInfo_ = value; }
   std::optional<ResultMap> savePfxFileWindowResult() const { return savePfxFileWindowResult_; }
-  void setSavePfxFileWindowResult(const std::optional<ResultMap> &v) { savePfxFileWindowResult_ = v; }
+  void setSavePfxFileWindowResult(const std::optional<ResultMap> &v) {
+    savePfxFileWindowResult_ = v;
+  }
   std::optional<ResultMap> loadPfxFileWindowResult() const { return loadPfxFileWindowResult_; }
-  void setLoadPfxFileWindowResult(const std::optional<ResultMap> &v) { loadPfxFileWindowResult_ = v; }
+  void setLoadPfxFileWindowResult(const std::optional<ResultMap> &v) {
+    loadPfxFileWindowResult_ = v;
+  }
   std::optional<ResultMap> chgPfxPwdWindowResult() const { return chgPfxPwdWindowResult_; }
   void setChgPfxPwdWindowResult(const std::optional<ResultMap> &v) { chgPfxPwdWindowResult_ = v; }
   QList<BrowserInfo> depCertSelectedBrowsersInfo() const { return depCertSelectedBrowsersInfo_; }
-  void setDepCertSelectedBrowsersInfo(const QList<BrowserInfo> &v) { depCertSelectedBrowsersInfo_ = v; }
+  void setDepCertSelectedBrowsersInfo(const QList<BrowserInfo> &v) {
+    depCertSelectedBrowsersInfo_ = v;
+  }
   std::optional<IdleClock::TimePoint> lastActivityTime() const;
 
-public slots:
+ public slots:
   void btnCrtIdnoOnClick();
   void chkShowPwdPlaintextOnClick();
   void btnLoginOnClick();
@@ -200,7 +210,7 @@ public slots:
   void btnQORBackupQAOnClick();
   void btnQORReadMeOnClick();
 
-private:
+ private:
   void connectActions();
   void setSignedOutState();
   QLineEdit *validPasswordField() const;

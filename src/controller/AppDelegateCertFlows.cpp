@@ -89,7 +89,8 @@ void AppDelegate::applicationSaved(const QString &cn, int returnCode) {
     return;
   }
   if (returnCode != kSheetConfirmed) return;
-  const QString folder = savePfxFileWindowResult_.value_or(ResultMap()).value(QStringLiteral("pfxFilePath"));
+  const QString folder =
+      savePfxFileWindowResult_.value_or(ResultMap()).value(QStringLiteral("pfxFilePath"));
   std::optional<QString> errMsg;
   if (getVAROlib().activeCert(certIdOf(applyCertInfo_), folder, &errMsg) != 0) {
     doAlert(QStringLiteral("憑證申請失敗"));
@@ -141,8 +142,8 @@ int32_t AppDelegate::doRenewCertWithSign(const QString &cn) {
     return -1;
   }
   showMask(QStringLiteral("正在驗證舊憑證資訊"));
-  showLoadPfxWindow(cn, last->value(QStringLiteral("issuer")), last->value(QStringLiteral("serial")),
-                    QString(""), [this, cn](int code) {
+  showLoadPfxWindow(cn, last->value(QStringLiteral("issuer")),
+                    last->value(QStringLiteral("serial")), QString(""), [this, cn](int code) {
                       if (code == kSheetCancelled) {
                         hideMask();
                         doAlert(QStringLiteral("使用者按下取消鍵，憑證更新取消"));
@@ -211,15 +212,18 @@ int32_t AppDelegate::doQryClntCertInfo(const QString &cn, bool tryToLoad) {
     std::optional<QString> errMsg;
     VAROLib &lib = getVAROlib();
     if (lib.qryClntCertInfo(cn, lib.getCurrentPfxFilePath().value_or(QString("")),
-                            lib.getCurrentPfxFilePwd().value_or(QString("")), &info, &errMsg) == 0 &&
+                            lib.getCurrentPfxFilePwd().value_or(QString("")), &info,
+                            &errMsg) == 0 &&
         info) {
       renderClntCertInfo(*info);
       return 0;
     }
   }
   showLoadPfxWindow(QString(""), QString(""), QString(""), QString(""), [this](int code) {
-    if (code == kSheetCancelled) doAlert(QStringLiteral("使用者按下取消鍵，無法查詢用戶端憑證資訊"));
-    if (code == kSheetConfirmed && loadPfxFileWindowCertInfo_) renderClntCertInfo(*loadPfxFileWindowCertInfo_);
+    if (code == kSheetCancelled)
+      doAlert(QStringLiteral("使用者按下取消鍵，無法查詢用戶端憑證資訊"));
+    if (code == kSheetConfirmed && loadPfxFileWindowCertInfo_)
+      renderClntCertInfo(*loadPfxFileWindowCertInfo_);
   });
   return -1;
 }

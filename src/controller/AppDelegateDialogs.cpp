@@ -1,5 +1,9 @@
 // AppDelegate: opening the certificate dialogs as sheets, their delegate callbacks, the two
 // certificate views and the help actions.
+#include <QMainWindow>
+#include <QTableView>
+#include <QUrl>
+
 #include "checks/QORBirthdayWindow.h"
 #include "checks/UserAgreementWindowController.h"
 #include "common/RegexText.h"
@@ -9,10 +13,6 @@
 #include "dialogs/core/PasswordPolicy.h"
 #include "platform/DesktopServices.h"
 #include "ui_AppDelegate.h"
-
-#include <QMainWindow>
-#include <QTableView>
-#include <QUrl>
 
 template <typename Dialog>
 Dialog *AppDelegate::replaceDialog(QPointer<Dialog> &slot) {
@@ -54,17 +54,19 @@ void AppDelegate::showPAXIdVerifyDialog(SheetHandler handler) {
 }
 
 void AppDelegate::btnQORBackupQAOnClick() {
-  doAlert(QStringLiteral(
-      "憑證備份操作說明：\n若您需更換電腦或其他windows作業系統須使用憑證：\n"
-      "請您先複製pfx檔案，並存檔至隨身碟、其他可儲存裝置或將複製的pfx檔案寄至個人電子郵件信箱當作附加檔案，"
-      "再匯入欲使用之電腦。"));
+  doAlert(
+      QStringLiteral("憑證備份操作說明：\n若您需更換電腦或其他windows作業系統須使用憑證：\n"
+                     "請您先複製pfx檔案，並存檔至隨身碟、其他可儲存裝置或將複製的pfx檔案寄至個人電"
+                     "子郵件信箱當作附加檔案，"
+                     "再匯入欲使用之電腦。"));
 }
 
 void AppDelegate::btnQORReadMeOnClick() {
   const auto address = getVAROlib().getSysCfg(QStringLiteral("custom.PAXReadme"));
   const QUrl url(address.value_or(QString()));
   // Only a web address is handed to the desktop: the manual is a page, never a program.
-  const bool web = url.scheme() == QStringLiteral("https") || url.scheme() == QStringLiteral("http");
+  const bool web =
+      url.scheme() == QStringLiteral("https") || url.scheme() == QStringLiteral("http");
   if (!web || !DesktopServices::openWithDefaultApplication(url.toString())) {
     SystemLog::write(QStringLiteral("open fail!!"));
   }

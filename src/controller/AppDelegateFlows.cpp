@@ -1,15 +1,15 @@
 // AppDelegate: the certificate flows that the command buttons and the automatic offer start.
 // Here: the browser deployment, carried out by the deployment flows.
+#include <QMainWindow>
+
 #include "controller/AppDelegate.h"
 #include "deployment/ui/DeploymentFlow.h"
 #include "deployment/ui/DeploymentHost.h"
 
-#include <QMainWindow>
-
 namespace {
 // The controller as the deployment flows see it.
 class ControllerDeploymentHost : public DeploymentHost {
-public:
+ public:
   explicit ControllerDeploymentHost(AppDelegate &controller) : controller_(controller) {}
   VAROLib &getVAROlib() override { return AppDelegate::getVAROlib(); }
   QWidget *mainWindow() override { return controller_.window(); }
@@ -27,7 +27,7 @@ public:
         });
   }
 
-private:
+ private:
   AppDelegate &controller_;
 };
 }  // namespace
@@ -40,5 +40,9 @@ DeploymentFlow &AppDelegate::deploymentFlow() {
   return *deploymentFlow_;
 }
 
-int32_t AppDelegate::doDepCert(const QString &cn) { return deploymentFlow().doDepCert(cn); }
-int32_t AppDelegate::doRmvDepCert(const QString &cn) { return deploymentFlow().doRmvDepCert(cn); }
+int32_t AppDelegate::doDepCert(const QString &cn) {
+  return deploymentFlow().doDepCert(cn);
+}
+int32_t AppDelegate::doRmvDepCert(const QString &cn) {
+  return deploymentFlow().doRmvDepCert(cn);
+}

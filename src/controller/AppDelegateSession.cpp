@@ -1,5 +1,7 @@
 // AppDelegate: sign-in and sign-out, the keep-alive and idle clocks, the function status and
 // the command buttons.
+#include <QTimer>
+
 #include "common/SystemLog.h"
 #include "common/WaitingHook.h"
 #include "controller/ActivityMonitor.h"
@@ -8,8 +10,6 @@
 #include "controller/VAROMask.h"
 #include "platform/ui/DesktopReveal.h"
 #include "ui_AppDelegate.h"
-
-#include <QTimer>
 
 namespace {
 const QString kConfirmSignOut = QStringLiteral("您確定要執行登出並關閉應用程式??");
@@ -20,7 +20,8 @@ const QString kNoFnStatus = QStringLiteral("無法取得憑證導引資訊");
 const QString kSignIn = QStringLiteral("登入");
 const QString kSignOut = QStringLiteral("登出");
 const QString kOfferApply = QStringLiteral(
-    "您無「有效憑證」（含新開戶、憑證遺失、忘記憑證密碼及憑證逾期等狀況），請按「確定」開始憑證申請。");
+    "您無「有效憑證」（含新開戶、憑證遺失、忘記憑證密碼及憑證逾期等狀況），請按「確定」開始憑證申請"
+    "。");
 const QString kOfferContinueApply = QStringLiteral("您的憑證申請操作未完成，繼續進行憑證申請??");
 const QString kOfferRenew = QStringLiteral("您的憑證即將到期, 直接進行憑證更新??");
 const QString kOfferContinueRenew = QStringLiteral("您的憑證更新操作尚未完成, 繼續進行憑證更新??");
@@ -66,7 +67,9 @@ void AppDelegate::connectActions() {
           &QAbstractButton::click);
 }
 
-QString AppDelegate::currentCn() const { return getVAROlib().getCn().value_or(QString()); }
+QString AppDelegate::currentCn() const {
+  return getVAROlib().getCn().value_or(QString());
+}
 
 QLineEdit *AppDelegate::validPasswordField() const {
   return ui_->chkShowPwdPlainText->isChecked() ? ui_->txtLoginPwd : ui_->txtSecureLoginPwd;
@@ -132,7 +135,8 @@ int32_t AppDelegate::doLogin() {
   int32_t certCount = 0;
   int32_t effectCertCount = 0;
   std::optional<QString> statusMsg;
-  const int32_t status = lib.getFnStatus(currentCn(), &fnStatus, &certCount, &effectCertCount, &statusMsg);
+  const int32_t status =
+      lib.getFnStatus(currentCn(), &fnStatus, &certCount, &effectCertCount, &statusMsg);
   if (status != 0) {
     doAlert(kNoFnStatus);
     return status;
@@ -148,9 +152,13 @@ int32_t AppDelegate::doLogout() {
   return result;
 }
 
-void AppDelegate::setUserLogin(bool login) { userLogin_ = login; }
+void AppDelegate::setUserLogin(bool login) {
+  userLogin_ = login;
+}
 
-bool AppDelegate::isUserLogin() const { return userLogin_; }
+bool AppDelegate::isUserLogin() const {
+  return userLogin_;
+}
 
 // ================================================================ keep-alive and idle clock
 
@@ -171,7 +179,9 @@ void AppDelegate::startSessionTimers() {
   }
 }
 
-bool AppDelegate::ticksHeld() const { return WaitingHook::busy() || alertDepth_ > 0; }
+bool AppDelegate::ticksHeld() const {
+  return WaitingHook::busy() || alertDepth_ > 0;
+}
 
 void AppDelegate::doIAmAlive() {
   if (terminating_) return;
@@ -204,15 +214,15 @@ void AppDelegate::checkIdle() {
   SystemLog::write(QStringLiteral("checked!!"));
   const IdleClock::Tick tick = idleClock_.tick();
   switch (tick.action) {
-  case IdleClock::Tick::Action::SignOut:
-    doLogout();
-    terminateApplication();
-    break;
-  case IdleClock::Tick::Action::CountDown:
-    showIdle(tick.countDownText);
-    break;
-  case IdleClock::Tick::Action::Nothing:
-    break;
+    case IdleClock::Tick::Action::SignOut:
+      doLogout();
+      terminateApplication();
+      break;
+    case IdleClock::Tick::Action::CountDown:
+      showIdle(tick.countDownText);
+      break;
+    case IdleClock::Tick::Action::Nothing:
+      break;
   }
 }
 
@@ -223,12 +233,14 @@ void AppDelegate::setBtnStatus() {
   int32_t certCount = 0;
   int32_t effectCertCount = 0;
   std::optional<QString> errMsg;
-  if (getVAROlib().getFnStatus(currentCn(), &fnStatus, &certCount, &effectCertCount, &errMsg) == 0) {
+  if (getVAROlib().getFnStatus(currentCn(), &fnStatus, &certCount, &effectCertCount, &errMsg) ==
+      0) {
     setBtnStatus(fnStatus.value_or(QString()), certCount, effectCertCount);
   }
 }
 
-void AppDelegate::setBtnStatus(const QString &fnStatus, int32_t certCount, int32_t effectCertCount) {
+void AppDelegate::setBtnStatus(const QString &fnStatus, int32_t certCount,
+                               int32_t effectCertCount) {
   currentFnStatus_ = fnStatus;
   for (QPushButton *button : commandButtons()) button->setEnabled(false);
   if (stateAt(fnStatus, 0) != u'0') ui_->btnApplyCert->setEnabled(true);
@@ -275,13 +287,27 @@ void AppDelegate::setCurrentPfxFilePwd(const std::optional<QString> &pwd) {
 
 // ================================================================================= actions
 
-void AppDelegate::btnApplyCertOnClick() { doApplyCert(currentCn()); }
-void AppDelegate::btnRenewCertOnClick() { doRenewCert(currentCn()); }
-void AppDelegate::btnQrySvrCertInfoOnClick() { doQrySvrCertInfo(currentCn()); }
-void AppDelegate::btnQryClntCertInfoOnClick() { doQryClntCertInfo(currentCn()); }
-void AppDelegate::btnChgPfxPwdOnClick() { doChangePfxPwd(currentCn()); }
-void AppDelegate::btnDepCertOnClick() { doDepCert(currentCn()); }
-void AppDelegate::btnRmvDepCertOnClick() { doRmvDepCert(currentCn()); }
+void AppDelegate::btnApplyCertOnClick() {
+  doApplyCert(currentCn());
+}
+void AppDelegate::btnRenewCertOnClick() {
+  doRenewCert(currentCn());
+}
+void AppDelegate::btnQrySvrCertInfoOnClick() {
+  doQrySvrCertInfo(currentCn());
+}
+void AppDelegate::btnQryClntCertInfoOnClick() {
+  doQryClntCertInfo(currentCn());
+}
+void AppDelegate::btnChgPfxPwdOnClick() {
+  doChangePfxPwd(currentCn());
+}
+void AppDelegate::btnDepCertOnClick() {
+  doDepCert(currentCn());
+}
+void AppDelegate::btnRmvDepCertOnClick() {
+  doRmvDepCert(currentCn());
+}
 
 void AppDelegate::btnApplyAndRenewOnClick() {
   if (ui_->btnApplyCert->isEnabled()) {

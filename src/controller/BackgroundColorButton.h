@@ -8,7 +8,7 @@
 // pressed; otherwise it is a standard button.
 class BackgroundColorButton : public QPushButton {
   Q_OBJECT
-public:
+ public:
   explicit BackgroundColorButton(QWidget *parent = nullptr);
 
   // Stored for callers; the title colour comes from the palette (UserInterfaceUtility).
@@ -20,10 +20,10 @@ public:
   // True when the next paint draws the background image.
   bool drawsBackImage() const;
 
-protected:
+ protected:
   void paintEvent(QPaintEvent *event) override;
 
-private:
+ private:
   QColor textColor_;
   QPixmap backImage_;
 };

@@ -2,15 +2,19 @@
 
 IdleClock::IdleClock() : now_([] { return std::chrono::steady_clock::now(); }) {}
 
-void IdleClock::setTimeSource(TimeSource source) { now_ = std::move(source); }
+void IdleClock::setTimeSource(TimeSource source) {
+  now_ = std::move(source);
+}
 
-void IdleClock::touch() { lastActivityTime_ = now_(); }
+void IdleClock::touch() {
+  lastActivityTime_ = now_();
+}
 
 IdleClock::Tick IdleClock::tick() {
   const TimePoint now = now_();
   if (!lastActivityTime_) lastActivityTime_ = now;
-  const auto idle = static_cast<float>(
-      std::chrono::duration<double>(now - *lastActivityTime_).count());
+  const auto idle =
+      static_cast<float>(std::chrono::duration<double>(now - *lastActivityTime_).count());
   Tick result;
   if (idle > kSignOutSeconds) {
     result.action = Tick::Action::SignOut;

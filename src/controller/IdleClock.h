@@ -8,7 +8,7 @@
 // The idle clock of a signed-in user: the time of the last activity and what one tick of the
 // clock asks for. The time source is injectable so that tests never sleep.
 class IdleClock {
-public:
+ public:
   using TimePoint = std::chrono::steady_clock::time_point;
   using TimeSource = std::function<TimePoint()>;
 
@@ -29,7 +29,7 @@ public:
   Tick tick();
   std::optional<TimePoint> lastActivityTime() const { return lastActivityTime_; }
 
-private:
+ private:
   TimeSource now_;
   std::optional<TimePoint> lastActivityTime_;
 };

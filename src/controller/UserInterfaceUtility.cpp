@@ -3,7 +3,8 @@
 #include <QAbstractButton>
 #include <QPalette>
 
-void UserInterfaceUtility::setBtnTitle(QAbstractButton *button, const std::optional<QColor> &color) {
+void UserInterfaceUtility::setBtnTitle(QAbstractButton *button,
+                                       const std::optional<QColor> &color) {
   if (!button || !color) return;
   QPalette palette = button->palette();
   // Disabled titles keep the style's own colour so that they stay readable on a plain button.

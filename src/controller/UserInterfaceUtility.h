@@ -7,7 +7,7 @@ class QAbstractButton;
 
 // Small helpers for the main window's controls.
 class UserInterfaceUtility {
-public:
+ public:
   // Recolours the button's title; nothing happens when either argument is missing.
   static void setBtnTitle(QAbstractButton *button, const std::optional<QColor> &color);
 };

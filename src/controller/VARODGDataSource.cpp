@@ -23,7 +23,9 @@ void VARODGDataSource::addDataItem(const Row &row) {
   endInsertRows();
 }
 
-int VARODGDataSource::numberOfRowsInTableView() const { return rows_ ? int(rows_->size()) : 0; }
+int VARODGDataSource::numberOfRowsInTableView() const {
+  return rows_ ? int(rows_->size()) : 0;
+}
 
 QString VARODGDataSource::tableView(const QString &column, int row) const {
   if (!rows_ || row < 0 || row >= rows_->size()) return QString();
@@ -52,7 +54,8 @@ QVariant VARODGDataSource::headerData(int section, Qt::Orientation orientation, 
 
 namespace {
 QString shownDate(const QString &value) {
-  return RegexText::replace(value, QStringLiteral("^(\\d{4})(\\d{2})(\\d{2})(\\d{2})(\\d{2})(\\d{2}).*$"),
+  return RegexText::replace(value,
+                            QStringLiteral("^(\\d{4})(\\d{2})(\\d{2})(\\d{2})(\\d{2})(\\d{2}).*$"),
                             QStringLiteral("$1/$2/$3 $4:$5:$6"));
 }
 
@@ -71,12 +74,13 @@ QList<VARODGDataSource::Row> commonRows(const QMap<QString, QString> &info) {
 
 QList<VARODGDataSource::Row> svrCertInfoRows(const QMap<QString, QString> &info) {
   QList<VARODGDataSource::Row> rows = commonRows(info);
-  rows << row(QStringLiteral("憑證狀態"), QStringLiteral("%1(%2)").arg(
-                                             info.value(QStringLiteral("stateMessage")),
-                                             info.value(QStringLiteral("state"))));
-  rows << row(QStringLiteral("憑證安裝"), info.value(QStringLiteral("actFlg")) == QStringLiteral("Y")
-                                             ? QStringLiteral("已完成安裝")
-                                             : QStringLiteral("尚未安裝"));
+  rows << row(QStringLiteral("憑證狀態"),
+              QStringLiteral("%1(%2)").arg(info.value(QStringLiteral("stateMessage")),
+                                           info.value(QStringLiteral("state"))));
+  rows << row(QStringLiteral("憑證安裝"),
+              info.value(QStringLiteral("actFlg")) == QStringLiteral("Y")
+                  ? QStringLiteral("已完成安裝")
+                  : QStringLiteral("尚未安裝"));
   return rows;
 }
 

@@ -9,7 +9,7 @@
 // The two-column rows behind a certificate table: "Column1" the title, "Column2" the value.
 class VARODGDataSource : public QAbstractTableModel {
   Q_OBJECT
-public:
+ public:
   using Row = QMap<QString, QString>;
   static inline const QStringList kColumns{QStringLiteral("Column1"), QStringLiteral("Column2")};
 
@@ -28,7 +28,7 @@ public:
   QVariant headerData(int section, Qt::Orientation orientation,
                       int role = Qt::DisplayRole) const override;
 
-private:
+ private:
   std::optional<QList<Row>> rows_;
 };
 

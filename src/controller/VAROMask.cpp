@@ -25,7 +25,9 @@ VAROMask::VAROMask(QWidget *parent) : QWidget(parent) {
   if (parent) parent->installEventFilter(this);
 }
 
-void VAROMask::show() { showWithPrompt(QString()); }
+void VAROMask::show() {
+  showWithPrompt(QString());
+}
 
 void VAROMask::showWithPrompt(const std::optional<QString> &prompt) {
   setGeometry(parentWidget() ? parentWidget()->rect() : QRect());
@@ -84,14 +86,26 @@ void VAROMask::paintEvent(QPaintEvent *) {
   painter.fillRect(rect(), kVeil);
 }
 
-void VAROMask::mousePressEvent(QMouseEvent *event) { event->accept(); }
-void VAROMask::mouseReleaseEvent(QMouseEvent *event) { event->accept(); }
-void VAROMask::mouseDoubleClickEvent(QMouseEvent *event) { event->accept(); }
-void VAROMask::keyPressEvent(QKeyEvent *event) { event->accept(); }
-void VAROMask::keyReleaseEvent(QKeyEvent *event) { event->accept(); }
+void VAROMask::mousePressEvent(QMouseEvent *event) {
+  event->accept();
+}
+void VAROMask::mouseReleaseEvent(QMouseEvent *event) {
+  event->accept();
+}
+void VAROMask::mouseDoubleClickEvent(QMouseEvent *event) {
+  event->accept();
+}
+void VAROMask::keyPressEvent(QKeyEvent *event) {
+  event->accept();
+}
+void VAROMask::keyReleaseEvent(QKeyEvent *event) {
+  event->accept();
+}
 
 // Tab and back-tab must not move the focus to a control below the overlay.
-bool VAROMask::focusNextPrevChild(bool) { return true; }
+bool VAROMask::focusNextPrevChild(bool) {
+  return true;
+}
 
 bool VAROMask::eventFilter(QObject *watched, QEvent *event) {
   if (watched == parentWidget() && event->type() == QEvent::Resize && isVisible()) {

@@ -11,7 +11,7 @@ class QProgressBar;
 // mouse presses and key strokes so that nothing below it can be used meanwhile.
 class VAROMask : public QWidget {
   Q_OBJECT
-public:
+ public:
   explicit VAROMask(QWidget *parent = nullptr);
 
   void show();
@@ -23,7 +23,7 @@ public:
   QLabel *lblPrompt() const { return lblPrompt_; }
   QProgressBar *progressBar() const { return progressBar_; }
 
-protected:
+ protected:
   void paintEvent(QPaintEvent *event) override;
   void mousePressEvent(QMouseEvent *event) override;
   void mouseReleaseEvent(QMouseEvent *event) override;
@@ -33,7 +33,7 @@ protected:
   bool focusNextPrevChild(bool next) override;
   bool eventFilter(QObject *watched, QEvent *event) override;
 
-private:
+ private:
   void createPrompt();
   void createProgressBar();
 

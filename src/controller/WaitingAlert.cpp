@@ -22,7 +22,9 @@ QWidget *mainWindow() {
 WaitingAlert::WaitingAlert(const QString &headline, const QString &body)
     : headline_(headline), body_(body) {}
 
-void WaitingAlert::addButtonWithTitle(const QString &title) { buttonTitles_.append(title); }
+void WaitingAlert::addButtonWithTitle(const QString &title) {
+  buttonTitles_.append(title);
+}
 
 int WaitingAlert::runModalSheetForWindow(QWidget *window) {
   auto alert = std::make_unique<QMessageBox>(window);
@@ -45,7 +47,8 @@ int WaitingAlert::runModalSheetForWindow(QWidget *window) {
   QMessageBox *box = alert.get();
   QObject::connect(box, &QDialog::finished, &loop, [&loop, box, lastPosition](int) {
     const QAbstractButton *pressed = box->clickedButton();
-    loop.exit(kFirstButton + (pressed ? pressed->property(kPositionProperty).toInt() : lastPosition));
+    loop.exit(kFirstButton +
+              (pressed ? pressed->property(kPositionProperty).toInt() : lastPosition));
   });
   alert->setWindowModality(window ? Qt::WindowModal : Qt::ApplicationModal);
   alert->open();
@@ -54,4 +57,6 @@ int WaitingAlert::runModalSheetForWindow(QWidget *window) {
   return code;
 }
 
-int WaitingAlert::runModalSheet() { return runModalSheetForWindow(mainWindow()); }
+int WaitingAlert::runModalSheet() {
+  return runModalSheetForWindow(mainWindow());
+}

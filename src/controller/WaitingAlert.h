@@ -9,7 +9,7 @@ class QWidget;
 // button has been pressed, with 1000 + the button's position (1000 for the first button).
 // The rest of the window does not respond meanwhile.
 class WaitingAlert {
-public:
+ public:
   static constexpr int kFirstButton = 1000;
 
   WaitingAlert(const QString &headline, const QString &body);
@@ -19,7 +19,7 @@ public:
   // The same on the application's main window.
   int runModalSheet();
 
-private:
+ private:
   QString headline_;
   QString body_;
   QStringList buttonTitles_;

@@ -17,11 +17,21 @@ ChgPfxPwdWindowController::ChgPfxPwdWindowController(QWidget *parent)
 
 ChgPfxPwdWindowController::~ChgPfxPwdWindowController() = default;
 
-QLineEdit *ChgPfxPwdWindowController::lblPfxFilePath() const { return ui_->lblPfxFilePath; }
-QLabel *ChgPfxPwdWindowController::lblPwdRulePrompt() const { return ui_->lblPwdRulePrompt; }
-QLineEdit *ChgPfxPwdWindowController::txtOldPwd() const { return ui_->txtOldPwd; }
-QLineEdit *ChgPfxPwdWindowController::txtNewPwd() const { return ui_->txtNewPwd; }
-QLineEdit *ChgPfxPwdWindowController::txtNewPwdCfm() const { return ui_->txtNewPwdCfm; }
+QLineEdit *ChgPfxPwdWindowController::lblPfxFilePath() const {
+  return ui_->lblPfxFilePath;
+}
+QLabel *ChgPfxPwdWindowController::lblPwdRulePrompt() const {
+  return ui_->lblPwdRulePrompt;
+}
+QLineEdit *ChgPfxPwdWindowController::txtOldPwd() const {
+  return ui_->txtOldPwd;
+}
+QLineEdit *ChgPfxPwdWindowController::txtNewPwd() const {
+  return ui_->txtNewPwd;
+}
+QLineEdit *ChgPfxPwdWindowController::txtNewPwdCfm() const {
+  return ui_->txtNewPwdCfm;
+}
 
 void ChgPfxPwdWindowController::windowDidLoad() {
   ui_->lblPfxFilePath->setText(pfxFilePath);
@@ -32,8 +42,9 @@ void ChgPfxPwdWindowController::windowDidLoad() {
 }
 
 void ChgPfxPwdWindowController::btnBrowseFileOnClick() {
-  const auto chosen = fileChooser(this, {QStringLiteral("請選擇憑證檔"), ui_->lblPfxFilePath->text(),
-                                         false, true, QStringLiteral("pfx")});
+  const auto chosen =
+      fileChooser(this, {QStringLiteral("請選擇憑證檔"), ui_->lblPfxFilePath->text(), false, true,
+                         QStringLiteral("pfx")});
   if (!chosen) return;
   pfxFilePath = *chosen;
   ui_->lblPfxFilePath->setText(pfxFilePath);
@@ -64,4 +75,6 @@ void ChgPfxPwdWindowController::btnOkOnClick() {
   done(1);
 }
 
-void ChgPfxPwdWindowController::btnCancelOnClick() { done(0); }
+void ChgPfxPwdWindowController::btnCancelOnClick() {
+  done(0);
+}

@@ -1,11 +1,11 @@
 #pragma once
 
-#include "dialogs/FileChooser.h"
-#include "dialogs/core/PasswordPolicy.h"
-
 #include <QDialog>
 #include <memory>
 #include <optional>
+
+#include "dialogs/FileChooser.h"
+#include "dialogs/core/PasswordPolicy.h"
 
 class QLabel;
 class QLineEdit;
@@ -14,7 +14,7 @@ class ChgPfxPwdWindowController;
 }
 
 class ChgPfxPwdWindowControllerDelegate {
-public:
+ public:
   virtual ~ChgPfxPwdWindowControllerDelegate() = default;
   virtual void getChgPfxPwdWindowData(const QString &pfxFilePath, const QString &pfxFilePwd) = 0;
 };
@@ -22,7 +22,7 @@ public:
 // The change-password sheet: a new password under the policy, the file rewritten whole.
 class ChgPfxPwdWindowController : public QDialog {
   Q_OBJECT
-public:
+ public:
   explicit ChgPfxPwdWindowController(QWidget *parent = nullptr);
   ~ChgPfxPwdWindowController() override;
 
@@ -40,12 +40,12 @@ public:
 
   void windowDidLoad();
 
-public slots:
+ public slots:
   void btnBrowseFileOnClick();
   void btnOkOnClick();
   void btnCancelOnClick();
 
-private:
+ private:
   void fail(const QString &message);
 
   std::unique_ptr<Ui::ChgPfxPwdWindowController> ui_;

@@ -15,8 +15,12 @@ LoadPfxWindowController::LoadPfxWindowController(QWidget *parent)
 
 LoadPfxWindowController::~LoadPfxWindowController() = default;
 
-QLineEdit *LoadPfxWindowController::lblPfxFilePath() const { return ui_->lblPfxFilePath; }
-QLineEdit *LoadPfxWindowController::txtPfxFilePwd() const { return ui_->txtPfxFilePwd; }
+QLineEdit *LoadPfxWindowController::lblPfxFilePath() const {
+  return ui_->lblPfxFilePath;
+}
+QLineEdit *LoadPfxWindowController::txtPfxFilePwd() const {
+  return ui_->txtPfxFilePwd;
+}
 
 void LoadPfxWindowController::windowDidLoad() {
   if (!pfxFilePath || pfxFilePath->isEmpty()) pfxFilePath = FileStore::homePath();
@@ -24,8 +28,9 @@ void LoadPfxWindowController::windowDidLoad() {
 }
 
 void LoadPfxWindowController::btnBrowseFileOnClick() {
-  const auto chosen = fileChooser(this, {QStringLiteral("請選擇憑證檔"), ui_->lblPfxFilePath->text(),
-                                         false, true, QStringLiteral("pfx")});
+  const auto chosen =
+      fileChooser(this, {QStringLiteral("請選擇憑證檔"), ui_->lblPfxFilePath->text(), false, true,
+                         QStringLiteral("pfx")});
   if (!chosen) return;
   pfxFilePath = *chosen;
   ui_->lblPfxFilePath->setText(*pfxFilePath);
@@ -45,4 +50,6 @@ void LoadPfxWindowController::btnOkOnClick() {
   done(1);
 }
 
-void LoadPfxWindowController::btnCancelOnClick() { done(0); }
+void LoadPfxWindowController::btnCancelOnClick() {
+  done(0);
+}

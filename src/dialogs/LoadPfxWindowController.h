@@ -1,11 +1,11 @@
 #pragma once
 
-#include "dialogs/FileChooser.h"
-#include "pki/RSAUtility.h"
-
 #include <QDialog>
 #include <memory>
 #include <optional>
+
+#include "dialogs/FileChooser.h"
+#include "pki/RSAUtility.h"
 
 class QLineEdit;
 namespace Ui {
@@ -13,7 +13,7 @@ class LoadPfxWindowController;
 }
 
 class LoadPfxWindowControllerDelegate {
-public:
+ public:
   virtual ~LoadPfxWindowControllerDelegate() = default;
   virtual void getLoadPfxWindowData(const QString &pfxFilePath, const QString &pfxFilePwd,
                                     const CertInfo &certInfo) = 0;
@@ -22,7 +22,7 @@ public:
 // The load-certificate sheet: opens a PKCS#12 file and checks it is the expected certificate.
 class LoadPfxWindowController : public QDialog {
   Q_OBJECT
-public:
+ public:
   explicit LoadPfxWindowController(QWidget *parent = nullptr);
   ~LoadPfxWindowController() override;
 
@@ -39,11 +39,11 @@ public:
 
   void windowDidLoad();
 
-public slots:
+ public slots:
   void btnBrowseFileOnClick();
   void btnOkOnClick();
   void btnCancelOnClick();
 
-private:
+ private:
   std::unique_ptr<Ui::LoadPfxWindowController> ui_;
 };

@@ -1,12 +1,12 @@
 #include "dialogs/SavePfxWindowController.h"
 
+#include <QFileInfo>
+
 #include "common/FileStore.h"
 #include "common/RegexText.h"
 #include "common/SystemLog.h"
 #include "pki/RSAUtility.h"
 #include "ui_SavePfxWindowController.h"
-
-#include <QFileInfo>
 
 SavePfxWindowController::SavePfxWindowController(QWidget *parent)
     : QDialog(parent), ui_(std::make_unique<Ui::SavePfxWindowController>()) {
@@ -19,10 +19,18 @@ SavePfxWindowController::SavePfxWindowController(QWidget *parent)
 
 SavePfxWindowController::~SavePfxWindowController() = default;
 
-QLineEdit *SavePfxWindowController::lblPfxFilePath() const { return ui_->lblPfxFilePath; }
-QLabel *SavePfxWindowController::lblPromptMsg() const { return ui_->lblPromptMsg; }
-QLineEdit *SavePfxWindowController::txtPfxPwd() const { return ui_->txtPfxPwd; }
-QLineEdit *SavePfxWindowController::txtPfxPwdCfm() const { return ui_->txtPfxPwdCfm; }
+QLineEdit *SavePfxWindowController::lblPfxFilePath() const {
+  return ui_->lblPfxFilePath;
+}
+QLabel *SavePfxWindowController::lblPromptMsg() const {
+  return ui_->lblPromptMsg;
+}
+QLineEdit *SavePfxWindowController::txtPfxPwd() const {
+  return ui_->txtPfxPwd;
+}
+QLineEdit *SavePfxWindowController::txtPfxPwdCfm() const {
+  return ui_->txtPfxPwdCfm;
+}
 
 void SavePfxWindowController::windowDidLoad() {
   if (!pfxFilePath || pfxFilePath->trimmed().isEmpty()) pfxFilePath = FileStore::homePath();
@@ -34,9 +42,9 @@ void SavePfxWindowController::windowDidLoad() {
 }
 
 void SavePfxWindowController::btnBrowserFilePathOnClick() {
-  const auto chosen = fileChooser(this, {QStringLiteral("憑證檔儲存路徑選擇"),
-                                         ui_->lblPfxFilePath->text(), true, true,
-                                         QStringLiteral("pfx")});
+  const auto chosen =
+      fileChooser(this, {QStringLiteral("憑證檔儲存路徑選擇"), ui_->lblPfxFilePath->text(), true,
+                         true, QStringLiteral("pfx")});
   if (!chosen) return;
   const bool folder = QFileInfo(*chosen).isDir();
   ui_->lblPfxFilePath->setText(folder ? *chosen + u'/' + pfxFileName.value_or(QString()) : *chosen);
@@ -67,4 +75,6 @@ void SavePfxWindowController::btnOKOnClick() {
   done(1);
 }
 
-void SavePfxWindowController::btnCancelOnClick() { done(0); }
+void SavePfxWindowController::btnCancelOnClick() {
+  done(0);
+}

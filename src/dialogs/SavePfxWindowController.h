@@ -1,12 +1,12 @@
 #pragma once
 
-#include "dialogs/FileChooser.h"
-#include "dialogs/core/PasswordPolicy.h"
-
 #include <QDialog>
 #include <QPointer>
 #include <memory>
 #include <optional>
+
+#include "dialogs/FileChooser.h"
+#include "dialogs/core/PasswordPolicy.h"
 
 class QLabel;
 class QLineEdit;
@@ -15,7 +15,7 @@ class SavePfxWindowController;
 }
 
 class SavePfxWindowControllerDelegate {
-public:
+ public:
   virtual ~SavePfxWindowControllerDelegate() = default;
   virtual void getSavePfxWindowData(const QString &pfxFilePath, const QString &pfxFileName,
                                     const QString &pfxFilePwd) = 0;
@@ -24,7 +24,7 @@ public:
 // The save-certificate sheet: where the PKCS#12 file goes and its password under the policy.
 class SavePfxWindowController : public QDialog {
   Q_OBJECT
-public:
+ public:
   explicit SavePfxWindowController(QWidget *parent = nullptr);
   ~SavePfxWindowController() override;
 
@@ -45,11 +45,11 @@ public:
   // Called once after the opener has set the fields, before the sheet shows.
   void windowDidLoad();
 
-public slots:
+ public slots:
   void btnBrowserFilePathOnClick();
   void btnOKOnClick();
   void btnCancelOnClick();
 
-private:
+ private:
   std::unique_ptr<Ui::SavePfxWindowController> ui_;
 };

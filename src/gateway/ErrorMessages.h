@@ -5,7 +5,7 @@
 
 // The error-message table "VAROErrMsg": user texts keyed by the decimal result code.
 class ErrorMessages {
-public:
+ public:
   // The code's text, or the code's decimal digits when the table has no entry.
   static QString lookup(int32_t code);
 };

@@ -1,15 +1,15 @@
 #pragma once
 
-#include "common/XmlReply.h"
-
 #include <QMap>
 #include <QString>
 #include <cstdint>
 #include <optional>
 
+#include "common/XmlReply.h"
+
 // One decrypted gateway reply: its result code and message and the values operations read.
 class ReplyReader {
-public:
+ public:
   explicit ReplyReader(const std::optional<QString> &xml);
 
   // True only for a readable reply whose rtnCode is "0".
@@ -23,7 +23,7 @@ public:
 
   static int32_t leadingInt(const QString &text);
 
-private:
+ private:
   XmlDocPtr doc_;
   std::optional<QString> rtnCode_;
   std::optional<QString> rtnMsg_;

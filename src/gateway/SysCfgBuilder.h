@@ -7,7 +7,7 @@
 // Turns the configuration reply into the configuration map with the local values, and derives
 // the user's default certificate file path from the two path templates.
 class SysCfgBuilder {
-public:
+ public:
   using Map = QMap<QString, QString>;
 
   // None when the reply is unreadable or refused.

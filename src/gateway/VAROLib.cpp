@@ -1,8 +1,8 @@
 #include "gateway/VAROLib.h"
 
-#include "common/GatewaySettings.h"
 #include "common/CommonUtility.h"
 #include "common/FileStore.h"
+#include "common/GatewaySettings.h"
 #include "common/ResultCodes.h"
 #include "common/SystemLog.h"
 #include "deployment/core/BrowserDeployment.h"
@@ -26,14 +26,30 @@ void writeLocked(QMutex &mutex, T &field, const T &value) {
 constexpr int kAesKeyBytes = 16;
 }  // namespace
 
-std::optional<QString> VAROLib::getSessionId() const { return readLocked(mutex_, httpSessionId_); }
-void VAROLib::setSessionId(const std::optional<QString> &v) { writeLocked(mutex_, httpSessionId_, v); }
-std::optional<QString> VAROLib::getAesKey() const { return readLocked(mutex_, httpAesKey_); }
-void VAROLib::setAesKey(const std::optional<QString> &v) { writeLocked(mutex_, httpAesKey_, v); }
-std::optional<QString> VAROLib::getCn() const { return readLocked(mutex_, currentUserCn_); }
-void VAROLib::setCn(const std::optional<QString> &v) { writeLocked(mutex_, currentUserCn_, v); }
-std::optional<QString> VAROLib::getUserIdno() const { return readLocked(mutex_, currentUserIdno_); }
-void VAROLib::setUserIdno(const std::optional<QString> &v) { writeLocked(mutex_, currentUserIdno_, v); }
+std::optional<QString> VAROLib::getSessionId() const {
+  return readLocked(mutex_, httpSessionId_);
+}
+void VAROLib::setSessionId(const std::optional<QString> &v) {
+  writeLocked(mutex_, httpSessionId_, v);
+}
+std::optional<QString> VAROLib::getAesKey() const {
+  return readLocked(mutex_, httpAesKey_);
+}
+void VAROLib::setAesKey(const std::optional<QString> &v) {
+  writeLocked(mutex_, httpAesKey_, v);
+}
+std::optional<QString> VAROLib::getCn() const {
+  return readLocked(mutex_, currentUserCn_);
+}
+void VAROLib::setCn(const std::optional<QString> &v) {
+  writeLocked(mutex_, currentUserCn_, v);
+}
+std::optional<QString> VAROLib::getUserIdno() const {
+  return readLocked(mutex_, currentUserIdno_);
+}
+void VAROLib::setUserIdno(const std::optional<QString> &v) {
+  writeLocked(mutex_, currentUserIdno_, v);
+}
 std::optional<QString> VAROLib::getCurrentPfxFilePath() const {
   return readLocked(mutex_, currentPfxFilePath_);
 }
@@ -46,8 +62,12 @@ std::optional<QString> VAROLib::getCurrentPfxFilePwd() const {
 void VAROLib::setCurrentPfxFilePwd(const std::optional<QString> &v) {
   writeLocked(mutex_, currentPfxFilePwd_, v);
 }
-std::optional<SvrCfg> VAROLib::getSvrCfg() const { return readLocked(mutex_, svrCfg_); }
-void VAROLib::setSvrCfg(const std::optional<SvrCfg> &v) { writeLocked(mutex_, svrCfg_, v); }
+std::optional<SvrCfg> VAROLib::getSvrCfg() const {
+  return readLocked(mutex_, svrCfg_);
+}
+void VAROLib::setSvrCfg(const std::optional<SvrCfg> &v) {
+  writeLocked(mutex_, svrCfg_, v);
+}
 
 QString VAROLib::getTargetUrl(const QString &operation) const {
   const QString base = GatewaySettings::baseUrl();
@@ -72,7 +92,9 @@ int32_t VAROLib::httpAesEncPost(const QString &operation, const std::optional<Pa
   return RSAUtility().httpAesEncPost(getTargetUrl(operation), key->toUtf8(), postParams, dataOut);
 }
 
-QString VAROLib::getErrMsg(int32_t code) const { return ErrorMessages::lookup(code); }
+QString VAROLib::getErrMsg(int32_t code) const {
+  return ErrorMessages::lookup(code);
+}
 
 // ===================================================================== session
 
@@ -96,8 +118,8 @@ int32_t VAROLib::login(const QString &id, const QString &pwd, std::optional<QStr
 
 int32_t VAROLib::logout(const QString &) {
   std::optional<QString> reply;
-  const int32_t code = httpAesEncPost(QStringLiteral("doLogout"),
-                                      ParamMap{{"version", kClientVersion}}, &reply);
+  const int32_t code =
+      httpAesEncPost(QStringLiteral("doLogout"), ParamMap{{"version", kClientVersion}}, &reply);
   if (code != 0) return code;
   return ReplyReader(reply).succeeded() ? rc::kOk : rc::kLogoutRefused;
 }
@@ -205,9 +227,9 @@ int32_t VAROLib::applyCert(const QString &cn, std::optional<QString> *b64Private
   return rc::kOk;
 }
 
-int32_t VAROLib::renewCert(const QString &cn, const QString &pfxFilePath,
-                           const QString &pfxFilePwd, std::optional<QString> *b64Cert,
-                           std::optional<CertInfo> *certInfo, std::optional<QString> *errMsg) {
+int32_t VAROLib::renewCert(const QString &cn, const QString &pfxFilePath, const QString &pfxFilePwd,
+                           std::optional<QString> *b64Cert, std::optional<CertInfo> *certInfo,
+                           std::optional<QString> *errMsg) {
   std::optional<QString> fnStatus;
   int32_t count = 0, effective = 0;
   if (getFnStatus(cn, &fnStatus, &count, &effective, errMsg) != 0) return rc::kNoAnswer;
@@ -226,10 +248,11 @@ int32_t VAROLib::renewCert(const QString &cn, const QString &pfxFilePath,
   QString signText("");
   if (!csrText.isEmpty()) {
     std::optional<QByteArray> sign;
-    const int32_t signed_ = RSAUtility().signPKCS7(pfxFilePath, pfxFilePwd, csrText.toUtf8(), &sign);
+    const int32_t signed_ =
+        RSAUtility().signPKCS7(pfxFilePath, pfxFilePwd, csrText.toUtf8(), &sign);
     if (signed_ != 0) return signed_;
-    signText = CommonUtility().base64Encode(reinterpret_cast<const unsigned char *>(sign->constData()),
-                                            int32_t(sign->size()));
+    signText = CommonUtility().base64Encode(
+        reinterpret_cast<const unsigned char *>(sign->constData()), int32_t(sign->size()));
   }
   std::optional<QString> reply;
   const ParamMap params{{"hexSerial", lastActive->value(QStringLiteral("serial"))},
@@ -332,8 +355,8 @@ QString VAROLib::dlNewClient() {
   return CommonUtility().httpDownloadAsFile(*url, target) ? target : QString("");
 }
 
-int32_t VAROLib::qorIDVerify(const QString &id, const QString &userPIN,
-                             const QString &userBirthday, std::optional<QString> *errMsg) {
+int32_t VAROLib::qorIDVerify(const QString &id, const QString &userPIN, const QString &userBirthday,
+                             std::optional<QString> *errMsg) {
   std::optional<QString> reply;
   const ParamMap params{{"id", id}, {"pwd", userPIN}, {"birthday", userBirthday}};
   if (httpPubKeyEncPost(QStringLiteral("doQORIdVerify"), params, &reply) != 0) {
@@ -359,7 +382,8 @@ BrowserInfoList VAROLib::getDefaultSelectedBrowserInfo() {
 
 int32_t VAROLib::deployCert(const QString &pfxFilePath, const QString &pfxFilePwd,
                             const std::optional<BrowserInfoList> &browserInfo) {
-  return BrowserDeployment(*this, ApplicationRegistry()).deployCert(pfxFilePath, pfxFilePwd, browserInfo);
+  return BrowserDeployment(*this, ApplicationRegistry())
+      .deployCert(pfxFilePath, pfxFilePwd, browserInfo);
 }
 
 int32_t VAROLib::removeDeploiedCert(const QString &cn) {

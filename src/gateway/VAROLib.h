@@ -1,9 +1,5 @@
 #pragma once
 
-#include "common/HttpExchange.h"
-#include "deployment/core/BrowserInfo.h"
-#include "pki/RSAUtility.h"
-
 #include <QMap>
 #include <QMutex>
 #include <QString>
@@ -11,12 +7,16 @@
 #include <cstdint>
 #include <optional>
 
+#include "common/HttpExchange.h"
+#include "deployment/core/BrowserInfo.h"
+#include "pki/RSAUtility.h"
+
 using SvrCfg = QMap<QString, QString>;
 
 // The gateway client: holds the session and the configuration and performs every gateway
 // operation over the encrypted transport. One instance per process.
 class VAROLib {
-public:
+ public:
   static constexpr const char *kClientVersion = "1.0";
   // File name of the downloaded client package.
   static constexpr const char *kBundleName = "VARO";
@@ -94,7 +94,7 @@ public:
                      const std::optional<BrowserInfoList> &browserInfo);
   int32_t removeDeploiedCert(const QString &cn);
 
-private:
+ private:
   // Fetches the configuration once; false while none could be fetched.
   bool ensureSysCfg();
 

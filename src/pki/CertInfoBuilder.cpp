@@ -1,12 +1,12 @@
 #include "pki/CertInfoBuilder.h"
 
+#include <openssl/evp.h>
+
 #include "common/Codec.h"
 #include "common/RegexText.h"
 #include "pki/Asn1TimeText.h"
 #include "pki/OpenSslTypes.h"
 #include "pki/X509NameText.h"
-
-#include <openssl/evp.h>
 
 QMap<QString, QString> CertInfoBuilder::build(const X509 *cert) {
   const X509_NAME *subject = X509_get_subject_name(cert);

@@ -1,13 +1,14 @@
 #pragma once
 
+#include <openssl/x509.h>
+
 #include <QMap>
 #include <QString>
-#include <openssl/x509.h>
 
 // The certificate-information record of one certificate: names, user id, serial, validity in
 // local time and fingerprint.
 class CertInfoBuilder {
-public:
+ public:
   static QMap<QString, QString> build(const X509 *cert);
   // Leading run of ASCII letters and digits; texts that do not start with one come back as given.
   static QString certUserIdFromCn(const QString &cn);

@@ -1,10 +1,10 @@
 #include "pki/CertificateInput.h"
 
-#include "common/Codec.h"
-#include "pki/X509NameText.h"
-
 #include <openssl/err.h>
 #include <openssl/x509v3.h>
+
+#include "common/Codec.h"
+#include "pki/X509NameText.h"
 
 namespace {
 constexpr qsizetype kMaxFriendlyNameBytes = 255;

@@ -1,13 +1,13 @@
 #include "pki/CsrBuilder.h"
 
+#include <openssl/pem.h>
+#include <openssl/rsa.h>
+
 #include "common/ResultCodes.h"
 #include "pki/KeyFiles.h"
 #include "pki/OpenSslErrors.h"
 #include "pki/OpenSslProviders.h"
 #include "pki/OpenSslTypes.h"
-
-#include <openssl/pem.h>
-#include <openssl/rsa.h>
 
 namespace {
 constexpr int kMaxCnLength = 64;

@@ -7,7 +7,7 @@
 // A new RSA key pair (exponent 65537) and a PKCS#10 request for one commonName, signed with
 // SHA-256. The private key also goes to a new key file for when the certificate arrives.
 class CsrBuilder {
-public:
+ public:
   static int32_t create(const QString &cn, int32_t keyLength, std::optional<QString> *csr,
                         std::optional<QString> *privateKey);
 

@@ -1,18 +1,19 @@
 #include "pki/KeyFileSearch.h"
 
-#include "pki/RsaModulus.h"
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <QFile>
 #include <QUtf8StringView>
 #include <cerrno>
-#include <fcntl.h>
-#include <unistd.h>
+
+#include "pki/RsaModulus.h"
 
 namespace {
 // Plain system calls: the search reads hundreds of small files, and QFile's set-up per file
 // costs about as much as reading the modulus itself.
 class FileDescriptor {
-public:
+ public:
   explicit FileDescriptor(const QString &path)
       : fd_(::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC)) {}
   ~FileDescriptor() {
@@ -34,7 +35,7 @@ public:
     }
   }
 
-private:
+ private:
   int fd_;
 };
 }  // namespace

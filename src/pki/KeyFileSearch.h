@@ -1,15 +1,16 @@
 #pragma once
 
+#include <openssl/x509.h>
+
 #include <QByteArray>
 #include <QString>
-#include <openssl/x509.h>
 #include <optional>
 
 // Reads key files for one certificate and tells which of them can hold its key. Key files pile
 // up, one per request, so a file whose RSA modulus differs from the certificate's is turned
 // away from its DER alone, without decoding a key or building anything.
 class KeyFileSearch {
-public:
+ public:
   enum class Verdict {
     Unreadable,  // cannot be read, is not UTF-8 or is empty: not an attempt
     Mismatch,    // another key: the attempt fails as a key of another certificate would
@@ -20,6 +21,6 @@ public:
   explicit KeyFileSearch(const X509 *cert);
   Verdict check(const QString &path, QByteArray *pem) const;
 
-private:
+ private:
   std::optional<QByteArray> modulus_;
 };

@@ -1,14 +1,14 @@
 #include "pki/KeyFiles.h"
 
-#include "common/FileStore.h"
-#include "common/RegexText.h"
-
 #include <QDir>
 #include <QDirIterator>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <chrono>
 #include <thread>
+
+#include "common/FileStore.h"
+#include "common/RegexText.h"
 
 namespace {
 constexpr int kNameAttempts = 200;  // milliseconds to wait at most for a free name

@@ -7,7 +7,7 @@
 // The key files of the private working folder: one unencrypted PKCS#8 PEM key per request,
 // named by the local time of its making ("yyyyMMddHHmmssSSS.p8").
 class KeyFiles {
-public:
+ public:
   static bool isKeyFileName(const QString &name);
   // Full paths of the key files in name order; none when the folder cannot be listed or
   // holds no key file.

@@ -1,15 +1,16 @@
 #include "pki/MessageCipher.h"
 
+#include <openssl/err.h>
+#include <openssl/pem.h>
+#include <openssl/rsa.h>
+
+#include <QFile>
+#include <atomic>
+
 #include "common/GatewaySettings.h"
 #include "common/SystemLog.h"
 #include "pki/OpenSslErrors.h"
 #include "pki/OpenSslTypes.h"
-
-#include <QFile>
-#include <atomic>
-#include <openssl/err.h>
-#include <openssl/pem.h>
-#include <openssl/rsa.h>
 
 namespace {
 constexpr int kAesKeyBytes = 16;
@@ -83,9 +84,13 @@ std::optional<QByteArray> runAes(const QByteArray &key, const QByteArray &input,
 }
 }  // namespace
 
-QByteArray MessageCipher::initialisationVector() { return QByteArrayLiteral("7391846025736184"); }
+QByteArray MessageCipher::initialisationVector() {
+  return QByteArrayLiteral("7391846025736184");
+}
 
-bool MessageCipher::publicKeyAvailable() { return loadPublicKey() != nullptr; }
+bool MessageCipher::publicKeyAvailable() {
+  return loadPublicKey() != nullptr;
+}
 
 std::optional<QByteArray> MessageCipher::encryptWithPublicKey(const QByteArray &plain) {
   if (plain.size() > kMaxRsaPlain) return std::nullopt;

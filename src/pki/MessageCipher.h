@@ -8,7 +8,7 @@
 // value out; 256-byte blocks of the private-key operation back) and AES-128-CBC under the
 // session key with the fixed initialisation vector.
 class MessageCipher {
-public:
+ public:
   static constexpr int kRsaBlock = 256;
   static constexpr int kMaxRsaPlain = 245;
 

@@ -1,8 +1,8 @@
 #include "pki/OpenSslErrors.h"
 
-#include "common/SystemLog.h"
-
 #include <openssl/err.h>
+
+#include "common/SystemLog.h"
 
 void logOpenSslErrors(const char *context) {
   QString reasons;
@@ -12,5 +12,6 @@ void logOpenSslErrors(const char *context) {
     if (!reasons.isEmpty()) reasons += QStringLiteral("; ");
     reasons += QString::fromLatin1(buffer);
   }
-  if (!reasons.isEmpty()) SystemLog::write(QString::fromLatin1(context) + QStringLiteral(": ") + reasons);
+  if (!reasons.isEmpty())
+    SystemLog::write(QString::fromLatin1(context) + QStringLiteral(": ") + reasons);
 }

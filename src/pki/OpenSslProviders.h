@@ -3,6 +3,6 @@
 // Loads OpenSSL's "legacy" and "default" providers once per process: PKCS#12 files use
 // RC2-40 certificate bags, which only "legacy" offers.
 class OpenSslProviders {
-public:
+ public:
   static bool ensureLoaded();
 };

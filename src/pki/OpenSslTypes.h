@@ -1,11 +1,12 @@
 #pragma once
 
-#include <memory>
 #include <openssl/bio.h>
 #include <openssl/evp.h>
 #include <openssl/pkcs12.h>
 #include <openssl/pkcs7.h>
 #include <openssl/x509.h>
+
+#include <memory>
 
 // Owning handles for OpenSSL objects: every path releases what it took.
 namespace ossl {
@@ -38,7 +39,9 @@ using Pkcs7Ptr = std::unique_ptr<PKCS7, Deleter<PKCS7_free>>;
 #include <openssl/x509v3.h>
 
 namespace ossl {
-inline void freeBytes(void *p) { OPENSSL_free(p); }
+inline void freeBytes(void *p) {
+  OPENSSL_free(p);
+}
 
 using BignumPtr = std::unique_ptr<BIGNUM, Deleter<BN_free>>;
 using BasicConstraintsPtr = std::unique_ptr<BASIC_CONSTRAINTS, Deleter<BASIC_CONSTRAINTS_free>>;

@@ -1,10 +1,10 @@
 #include "pki/Pkcs12Builder.h"
 
-#include "pki/OpenSslErrors.h"
-#include "pki/OpenSslProviders.h"
-
 #include <openssl/err.h>
 #include <openssl/pem.h>
+
+#include "pki/OpenSslErrors.h"
+#include "pki/OpenSslProviders.h"
 
 // Assembled bag by bag rather than with PKCS12_create, which would also copy the alias and
 // key id that a certificate taken out of a PKCS#12 carries (password change) as second
@@ -16,7 +16,9 @@ constexpr int kIterations = 2048;
 constexpr int kMacIterations = 1;
 
 // Never prompt: key files and given keys are unencrypted.
-int noPassphrase(char *, int, int, void *) { return -1; }
+int noPassphrase(char *, int, int, void *) {
+  return -1;
+}
 
 struct Attributes {
   const std::optional<QByteArray> &friendlyName;

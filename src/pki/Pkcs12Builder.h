@@ -1,15 +1,15 @@
 #pragma once
 
-#include "pki/OpenSslTypes.h"
-
 #include <QByteArray>
 #include <optional>
+
+#include "pki/OpenSslTypes.h"
 
 // Builds our PKCS#12 files: certificates under pbeWithSHAAnd40BitRC2-CBC, the key under
 // pbeWithSHAAnd3-KeyTripleDES-CBC, 2048 iterations each, MAC HMAC-SHA-1 with one iteration.
 // Passwords are UTF-8 bytes.
 class Pkcs12Builder {
-public:
+ public:
   // An unencrypted PEM private key; none when the text holds no readable one.
   static ossl::PKeyPtr readPrivateKey(const QByteArray &pem);
   // None when the key does not belong to the certificate, or building fails.

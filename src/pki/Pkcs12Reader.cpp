@@ -1,10 +1,10 @@
 #include "pki/Pkcs12Reader.h"
 
+#include <openssl/err.h>
+
 #include "common/FileStore.h"
 #include "common/ResultCodes.h"
 #include "pki/OpenSslProviders.h"
-
-#include <openssl/err.h>
 
 int32_t Pkcs12Reader::open(const QString &path, const QByteArray &password, ossl::Pkcs12Ptr *p12,
                            Contents *contents) {

@@ -1,15 +1,15 @@
 #pragma once
 
-#include "pki/OpenSslTypes.h"
-
 #include <QByteArray>
 #include <QString>
 #include <cstdint>
 #include <optional>
 
+#include "pki/OpenSslTypes.h"
+
 // Opens a PKCS#12 file with its password (UTF-8 bytes) and takes it apart.
 class Pkcs12Reader {
-public:
+ public:
   struct Contents {
     ossl::PKeyPtr key;
     ossl::X509Ptr cert;  // the certificate of the key

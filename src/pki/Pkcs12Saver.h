@@ -1,18 +1,18 @@
 #pragma once
 
-#include "pki/OpenSslTypes.h"
-
 #include <QByteArray>
 #include <QString>
 #include <cstdint>
 #include <optional>
+
+#include "pki/OpenSslTypes.h"
 
 class CertificateInput;
 
 // Saves a certificate received from the gateway with its private key as a PKCS#12 file: with
 // a given key, with the key found among the key files, or as an export.
 class Pkcs12Saver {
-public:
+ public:
   Pkcs12Saver(const QString &b64Cert, const QString &path, const QString &password);
 
   // 1 missing input, 52109 unreadable certificate, 52111 no PKCS#12 with this key, else the
@@ -24,7 +24,7 @@ public:
   // Like the two above in one, but 52111 for an unreadable certificate and for no key that fits.
   int32_t exportWith(const std::optional<QString> &keyPem) const;
 
-private:
+ private:
   ossl::Pkcs12Ptr build(const CertificateInput &input, const QByteArray &keyPem) const;
   int32_t buildAndWrite(const CertificateInput &input, const QByteArray &keyPem) const;
   ossl::Pkcs12Ptr buildWithSearchedKey(const CertificateInput &input, bool *anyKeyFile) const;

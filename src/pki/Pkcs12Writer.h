@@ -1,12 +1,13 @@
 #pragma once
 
+#include <openssl/pkcs12.h>
+
 #include <QString>
 #include <cstdint>
-#include <openssl/pkcs12.h>
 
 // Writes a PKCS#12 as DER, owner-only, replacing the file only once the new one is complete.
 class Pkcs12Writer {
-public:
+ public:
   // 0 when written; 1 when there is nothing to write or the write fails (old file untouched).
   static int32_t write(PKCS12 *p12, const QString &path);
 };

@@ -1,11 +1,11 @@
 #include "pki/Pkcs7Signer.h"
 
+#include <openssl/err.h>
+
 #include "common/ResultCodes.h"
 #include "pki/OpenSslErrors.h"
 #include "pki/OpenSslTypes.h"
 #include "pki/Pkcs12Reader.h"
-
-#include <openssl/err.h>
 
 namespace {
 bool keyMatches(X509 *cert, EVP_PKEY *key) {

@@ -1,14 +1,15 @@
 #pragma once
 
+#include <openssl/pkcs12.h>
+
 #include <QByteArray>
 #include <cstdint>
-#include <openssl/pkcs12.h>
 #include <optional>
 
 // Attached PKCS#7 signedData over some bytes with the key and certificate of a PKCS#12:
 // SHA-1, one signer, the signer's certificate only, no authenticated attributes.
 class Pkcs7Signer {
-public:
+ public:
   // 52601 the PKCS#12 cannot be taken apart, 52603 no key or not the certificate's key,
   // 52605 signing failed. The DER ContentInfo goes to *sign only on success.
   static int32_t sign(PKCS12 *p12, const QByteArray &password, const QByteArray &plainText,

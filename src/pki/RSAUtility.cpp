@@ -1,16 +1,18 @@
 #include "pki/RSAUtility.h"
 
+#include <functional>
+
 #include "common/CommonUtility.h"
 #include "common/SystemLog.h"
 #include "pki/MessageCipher.h"
 #include "pki/OpenSslProviders.h"
 
-#include <functional>
-
 namespace {
 constexpr int kAesKeyBytes = 16;
 
-QString b64(const QByteArray &bytes) { return QString::fromLatin1(bytes.toBase64()); }
+QString b64(const QByteArray &bytes) {
+  return QString::fromLatin1(bytes.toBase64());
+}
 
 // Values of "" travel bare; "osType" always carries the platform tag under the public key.
 ParamMap encryptParams(const std::optional<ParamMap> &params,
@@ -23,7 +25,8 @@ ParamMap encryptParams(const std::optional<ParamMap> &params,
       out.insert(it.key(), value);
     }
   }
-  out.insert(QStringLiteral("osType"), RSAUtility().encryptAndB64WithPublicKey(QStringLiteral("MacOS")));
+  out.insert(QStringLiteral("osType"),
+             RSAUtility().encryptAndB64WithPublicKey(QStringLiteral("MacOS")));
   return out;
 }
 
@@ -54,20 +57,21 @@ QByteArray fromRaw(const unsigned char *data, int32_t size) {
 }
 }  // namespace
 
-RSAUtility::RSAUtility() { OpenSslProviders::ensureLoaded(); }
+RSAUtility::RSAUtility() {
+  OpenSslProviders::ensureLoaded();
+}
 
 int32_t RSAUtility::httpPubKeyEncPost(const QString &url, const std::optional<ParamMap> &postParams,
                                       std::optional<QString> *dataOut) const {
   // Without the gateway's key nothing could be read back: no answer, nothing sent.
   if (!MessageCipher::publicKeyAvailable()) return 1;
-  const ParamMap wire = encryptParams(postParams, [this](const QString &value) {
-    return encryptAndB64WithPublicKey(value);
-  });
+  const ParamMap wire = encryptParams(
+      postParams, [this](const QString &value) { return encryptAndB64WithPublicKey(value); });
   std::optional<QString> reply;
   const int32_t code = CommonUtility().httpPost(url, wire, &reply);
   if (code != 0) return code;
-  readReply(reply, [](const QByteArray &c) { return MessageCipher::decryptWithPublicKey(c); },
-            dataOut);
+  readReply(
+      reply, [](const QByteArray &c) { return MessageCipher::decryptWithPublicKey(c); }, dataOut);
   return code;
 }
 
@@ -81,9 +85,9 @@ int32_t RSAUtility::httpAesEncPost(const QString &url, const QByteArray &aesKey,
   std::optional<QString> reply;
   const int32_t code = CommonUtility().httpPost(url, wire, &reply);
   if (code != 0) return code;
-  readReply(reply,
-            [&aesKey](const QByteArray &c) { return MessageCipher::decryptWithAes(aesKey, c); },
-            dataOut);
+  readReply(
+      reply, [&aesKey](const QByteArray &c) { return MessageCipher::decryptWithAes(aesKey, c); },
+      dataOut);
   return code;
 }
 

@@ -1,20 +1,20 @@
 #pragma once
 
-#include "common/HttpExchange.h"
-#include "pki/OpenSslTypes.h"
-
 #include <QByteArray>
 #include <QMap>
 #include <QString>
 #include <cstdint>
 #include <optional>
 
+#include "common/HttpExchange.h"
+#include "pki/OpenSslTypes.h"
+
 using CertInfo = QMap<QString, QString>;
 
 // Message ciphers and the encrypted posting operations; key pairs and requests, PKCS#12 files,
 // PKCS#7 signatures and distinguished names. Stateless: create one where it is needed.
 class RSAUtility {
-public:
+ public:
   RSAUtility();
 
   // --- Message ciphers and posting -------------------------------------------------------
@@ -24,15 +24,16 @@ public:
                          const std::optional<ParamMap> &postParams,
                          std::optional<QString> *dataOut) const;
   QString encryptAndB64WithPublicKey(const QString &text) const;
-  int32_t encryptWithPublicKey(const unsigned char *dataIn, int32_t dataInSize,
-                               QByteArray *dataOut, int32_t *dataOutSize) const;
+  int32_t encryptWithPublicKey(const unsigned char *dataIn, int32_t dataInSize, QByteArray *dataOut,
+                               int32_t *dataOutSize) const;
   std::optional<QByteArray> decryptWithPublicKey(const QByteArray &data) const;
-  int32_t decryptWithPublicKey(const unsigned char *dataIn, int32_t dataInSize,
-                               QByteArray *dataOut, int32_t *dataOutSize) const;
+  int32_t decryptWithPublicKey(const unsigned char *dataIn, int32_t dataInSize, QByteArray *dataOut,
+                               int32_t *dataOutSize) const;
   QString encryptAndB64WithAes(const QByteArray &aesKey, const QString &dataIn) const;
-  int32_t encryptWithAes(const QByteArray &aesKey, const unsigned char *dataIn,
-                         int32_t dataInSize, QByteArray *dataOut, int32_t *dataOutSize) const;
-  std::optional<QByteArray> decryptWithAes(const QByteArray &aesKey, const QByteArray &dataIn) const;
+  int32_t encryptWithAes(const QByteArray &aesKey, const unsigned char *dataIn, int32_t dataInSize,
+                         QByteArray *dataOut, int32_t *dataOutSize) const;
+  std::optional<QByteArray> decryptWithAes(const QByteArray &aesKey,
+                                           const QByteArray &dataIn) const;
   int32_t decryptWithAes(const QByteArray &aesKey, const unsigned char *dataIn, int32_t dataInSize,
                          QByteArray *dataOut, int32_t *dataOutSize) const;
 

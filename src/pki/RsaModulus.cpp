@@ -1,11 +1,12 @@
 #include "pki/RsaModulus.h"
 
-#include "pki/OpenSslTypes.h"
-
-#include <cstring>
 #include <openssl/asn1.h>
 #include <openssl/core_names.h>
 #include <openssl/err.h>
+
+#include <cstring>
+
+#include "pki/OpenSslTypes.h"
 
 namespace {
 // One DER element of the expected universal tag: its content, and the reader moved past it.

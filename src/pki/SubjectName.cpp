@@ -4,7 +4,9 @@
 
 namespace {
 // Spaces of every kind and tabs; line breaks stay.
-bool isBlank(QChar c) { return c == u'\t' || c.category() == QChar::Separator_Space; }
+bool isBlank(QChar c) {
+  return c == u'\t' || c.category() == QChar::Separator_Space;
+}
 
 QString trimmed(const QString &text) {
   qsizetype begin = 0;

@@ -7,7 +7,7 @@
 // Reads and compares names written in the one-line form "CN=X, OU=Y, O=Z" (see X509NameText),
 // whatever the order of their attributes.
 class SubjectName {
-public:
+ public:
   using Parts = QMap<QString, QString>;
 
   // Label → value, split from the right. None for an absent or "" text, or one that is not

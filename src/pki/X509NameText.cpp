@@ -1,9 +1,9 @@
 #include "pki/X509NameText.h"
 
-#include "pki/OpenSslTypes.h"
-
 #include <QByteArray>
 #include <QStringDecoder>
+
+#include "pki/OpenSslTypes.h"
 
 namespace {
 std::optional<QString> strictUtf8(const QByteArray &bytes) {

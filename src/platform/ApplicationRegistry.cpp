@@ -1,11 +1,11 @@
 #include "platform/ApplicationRegistry.h"
 
+#include <QFileInfo>
+#include <QProcess>
+
 #include "common/SystemLog.h"
 #include "platform/DesktopEntry.h"
 #include "platform/MimeAppsList.h"
-
-#include <QFileInfo>
-#include <QProcess>
 
 QStringList ApplicationRegistry::desktopIdsFor(const QString &identifier) {
   if (identifier == QLatin1String(kChrome)) {

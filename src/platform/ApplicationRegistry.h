@@ -7,7 +7,7 @@
 // The desktop's installed applications, known by the application identifiers the rest of the
 // system uses ("com.google.Chrome", ...). Linux: XDG desktop entries.
 class ApplicationRegistry {
-public:
+ public:
   static constexpr const char *kSafari = "com.apple.Safari";
   static constexpr const char *kChrome = "com.google.Chrome";
   static constexpr const char *kFirefox = "org.mozilla.Firefox";

@@ -1,13 +1,13 @@
 #include "platform/DesktopEntry.h"
 
-#include "platform/ExecLine.h"
-#include "platform/KeyFile.h"
-#include "platform/XdgDirs.h"
-
 #include <QDir>
 #include <QDirIterator>
 #include <QFileInfo>
 #include <QStandardPaths>
+
+#include "platform/ExecLine.h"
+#include "platform/KeyFile.h"
+#include "platform/XdgDirs.h"
 
 namespace {
 const QString kGroup = QStringLiteral("Desktop Entry");

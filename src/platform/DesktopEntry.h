@@ -7,7 +7,7 @@
 
 // One application's desktop entry (the "[Desktop Entry]" group of a .desktop file).
 class DesktopEntry {
-public:
+ public:
   // None when the file cannot be read or has no "[Desktop Entry]" group.
   static std::optional<DesktopEntry> read(const QString &path);
 
@@ -27,7 +27,7 @@ public:
   // The working folder (Path key), "" when none.
   QString workingDirectory() const { return path_.value_or(QString()); }
 
-private:
+ private:
   QString filePath_;
   QString type_;
   bool hidden_ = false;

@@ -1,10 +1,10 @@
 #include "platform/DesktopServices.h"
 
-#include "common/SystemLog.h"
-
 #include <QFileInfo>
 #include <QProcess>
 #include <QUrl>
+
+#include "common/SystemLog.h"
 
 namespace {
 const QString kOpener = QStringLiteral("xdg-open");

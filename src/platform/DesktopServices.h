@@ -5,7 +5,7 @@
 // The desktop's default applications (Linux: xdg-open). Nothing here waits for the opened
 // application, and no shell is involved.
 class DesktopServices {
-public:
+ public:
   // Opens a local file or an address with the application registered for it. False when the
   // request could not be handed to the desktop.
   static bool openWithDefaultApplication(const QString &pathOrUrl);

@@ -3,9 +3,13 @@
 #include <QUrl>
 
 namespace {
-bool isBlank(QChar c) { return c == u' ' || c == u'\t' || c == u'\n'; }
+bool isBlank(QChar c) {
+  return c == u' ' || c == u'\t' || c == u'\n';
+}
 
-bool isQuotedEscape(QChar c) { return c == u'"' || c == u'`' || c == u'$' || c == u'\\'; }
+bool isQuotedEscape(QChar c) {
+  return c == u'"' || c == u'`' || c == u'$' || c == u'\\';
+}
 
 // What one process receives for the file and address codes.
 struct Targets {
@@ -26,7 +30,9 @@ QStringList localFiles(const QStringList &urls) {
   return files;
 }
 
-Targets targetsFor(const QStringList &urls) { return {urls, localFiles(urls)}; }
+Targets targetsFor(const QStringList &urls) {
+  return {urls, localFiles(urls)};
+}
 
 enum class Codes { None, Single, List };
 
@@ -54,13 +60,30 @@ bool expandInside(const QString &arg, const Targets &targets, const ExecLine::Co
     }
     if (i + 1 == arg.size()) return false;
     switch (arg.at(++i).unicode()) {
-    case '%': *out += u'%'; break;
-    case 'f': *out += targets.files.value(0); break;
-    case 'u': *out += targets.urls.value(0); break;
-    case 'c': *out += context.name; break;
-    case 'k': *out += context.entryPath; break;
-    case 'd': case 'D': case 'n': case 'N': case 'v': case 'm': break;  // deprecated: dropped
-    default: return false;  // %F, %U and %i stand alone; anything else is unknown
+      case '%':
+        *out += u'%';
+        break;
+      case 'f':
+        *out += targets.files.value(0);
+        break;
+      case 'u':
+        *out += targets.urls.value(0);
+        break;
+      case 'c':
+        *out += context.name;
+        break;
+      case 'k':
+        *out += context.entryPath;
+        break;
+      case 'd':
+      case 'D':
+      case 'n':
+      case 'N':
+      case 'v':
+      case 'm':
+        break;  // deprecated: dropped
+      default:
+        return false;  // %F, %U and %i stand alone; anything else is unknown
     }
   }
   return true;

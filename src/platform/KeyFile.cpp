@@ -1,8 +1,8 @@
 #include "platform/KeyFile.h"
 
-#include "common/FileStore.h"
-
 #include <QStringList>
+
+#include "common/FileStore.h"
 
 std::optional<KeyFile> KeyFile::read(const QString &path) {
   const auto text = FileStore::readText(path);
@@ -61,14 +61,24 @@ QString KeyFile::unescape(const QString &raw) {
     }
     const QChar next = raw.at(++i);
     switch (next.unicode()) {
-    case 's': out += u' '; break;
-    case 'n': out += u'\n'; break;
-    case 't': out += u'\t'; break;
-    case 'r': out += u'\r'; break;
-    case '\\': out += u'\\'; break;
-    default:  // not a string escape: kept for the next level (Exec quoting, lists)
-      out += c;
-      out += next;
+      case 's':
+        out += u' ';
+        break;
+      case 'n':
+        out += u'\n';
+        break;
+      case 't':
+        out += u'\t';
+        break;
+      case 'r':
+        out += u'\r';
+        break;
+      case '\\':
+        out += u'\\';
+        break;
+      default:  // not a string escape: kept for the next level (Exec quoting, lists)
+        out += c;
+        out += next;
     }
   }
   return out;

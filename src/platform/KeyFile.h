@@ -6,7 +6,7 @@
 
 // The "[Group]" / "key=value" text format of desktop entries and mimeapps.list.
 class KeyFile {
-public:
+ public:
   using Group = QMap<QString, QString>;
 
   // None when the file cannot be read as UTF-8 text.
@@ -22,6 +22,6 @@ public:
 
   static QString unescape(const QString &raw);
 
-private:
+ private:
   QMap<QString, Group> groups_;
 };

@@ -28,7 +28,8 @@ QStringList MimeAppsList::files() {
   QStringList out = filesIn(XdgDirs::configHome());
   for (const QString &folder : XdgDirs::configDirs()) out << filesIn(folder);
   out << filesIn(XdgDirs::dataHome() + QStringLiteral("/applications"));
-  for (const QString &folder : XdgDirs::dataDirs()) out << filesIn(folder + QStringLiteral("/applications"));
+  for (const QString &folder : XdgDirs::dataDirs())
+    out << filesIn(folder + QStringLiteral("/applications"));
   return out;
 }
 

@@ -6,7 +6,7 @@
 
 // The user's and the system's default applications (mimeapps.list files).
 class MimeAppsList {
-public:
+ public:
   // The files in the order they are consulted: the config folders, then the (deprecated)
   // data folders; desktop-specific files before the general one in each folder.
   static QStringList files();

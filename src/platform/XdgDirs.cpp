@@ -3,7 +3,9 @@
 #include <QDir>
 
 namespace {
-QString home() { return qEnvironmentVariable("HOME"); }
+QString home() {
+  return qEnvironmentVariable("HOME");
+}
 
 QString single(const char *name, const QString &fallback) {
   const QString value = qEnvironmentVariable(name);
@@ -20,21 +22,30 @@ QStringList list(const char *name, const QStringList &fallback) {
 }
 }  // namespace
 
-QString XdgDirs::dataHome() { return single("XDG_DATA_HOME", home() + QStringLiteral("/.local/share")); }
+QString XdgDirs::dataHome() {
+  return single("XDG_DATA_HOME", home() + QStringLiteral("/.local/share"));
+}
 
 QStringList XdgDirs::dataDirs() {
   return list("XDG_DATA_DIRS", {QStringLiteral("/usr/local/share"), QStringLiteral("/usr/share")});
 }
 
-QString XdgDirs::configHome() { return single("XDG_CONFIG_HOME", home() + QStringLiteral("/.config")); }
+QString XdgDirs::configHome() {
+  return single("XDG_CONFIG_HOME", home() + QStringLiteral("/.config"));
+}
 
-QStringList XdgDirs::configDirs() { return list("XDG_CONFIG_DIRS", {QStringLiteral("/etc/xdg")}); }
+QStringList XdgDirs::configDirs() {
+  return list("XDG_CONFIG_DIRS", {QStringLiteral("/etc/xdg")});
+}
 
-QStringList XdgDirs::allDataDirs() { return QStringList{dataHome()} + dataDirs(); }
+QStringList XdgDirs::allDataDirs() {
+  return QStringList{dataHome()} + dataDirs();
+}
 
 QStringList XdgDirs::currentDesktops() {
   QStringList out;
-  for (const QString &name : qEnvironmentVariable("XDG_CURRENT_DESKTOP").split(u':', Qt::SkipEmptyParts)) {
+  for (const QString &name :
+       qEnvironmentVariable("XDG_CURRENT_DESKTOP").split(u':', Qt::SkipEmptyParts)) {
     out << name.toLower();
   }
   return out;

@@ -6,7 +6,7 @@
 // The XDG base folders, read from the environment at each call so that a changed $HOME or
 // $XDG_* (tests, sessions) is seen at once.
 class XdgDirs {
-public:
+ public:
   static QString dataHome();
   // Most important first; the default when unset or empty.
   static QStringList dataDirs();

@@ -1,21 +1,23 @@
 // Whole certificate journeys through varo-cli, each against a fresh development gateway.
+#include <gtest/gtest.h>
+
+#include <QFileInfo>
+
 #include "CliRunner.h"
 #include "common/GatewaySettings.h"
 #include "gateway/VAROLib.h"
-
-#include <QFileInfo>
-#include <gtest/gtest.h>
 
 namespace {
 const QString kPfxPassword = "Abcd1234!x";
 const QString kNewPassword = "Wxyz5678#q";
 
 class CliFlow : public ::testing::Test {
-protected:
+ protected:
   void SetUp() override { ASSERT_TRUE(gateway.started()); }
 
   QStringList signIn() const {
-    return {"--id", gateway.demoId(), "--password-file", cli.secret("login", gateway.demoPassword())};
+    return {"--id", gateway.demoId(), "--password-file",
+            cli.secret("login", gateway.demoPassword())};
   }
   CliRun apply(const QString &out, const QString &pfxPassword = kPfxPassword) const {
     return cli.run(QStringList{"apply"} + signIn() +
@@ -55,28 +57,29 @@ TEST_F(CliFlow, ApplyShowInfoPasswdAndDueRenewal) {
   ASSERT_EQ(read.exitCode, 0);
   EXPECT_EQ(fields(read.out).value("certHash"), saved.value("certHash"));
 
-  const CliRun weak = cli.run({"passwd", "--pfx", path, "--old-pfx-password-file",
-                               cli.secret("old", kPfxPassword), "--pfx-password-file",
-                               cli.secret("new", "a")});
+  const CliRun weak =
+      cli.run({"passwd", "--pfx", path, "--old-pfx-password-file", cli.secret("old", kPfxPassword),
+               "--pfx-password-file", cli.secret("new", "a")});
   EXPECT_EQ(weak.exitCode, 1);
-  EXPECT_TRUE(weak.err.contains("密碼長度不足") || weak.err.contains("憑證檔密碼必需")) << weak.err.toStdString();
-  const CliRun wrongOld = cli.run({"passwd", "--pfx", path, "--old-pfx-password-file",
-                                   cli.secret("old", "nope"), "--pfx-password-file",
-                                   cli.secret("new", kNewPassword)});
+  EXPECT_TRUE(weak.err.contains("密碼長度不足") || weak.err.contains("憑證檔密碼必需"))
+      << weak.err.toStdString();
+  const CliRun wrongOld =
+      cli.run({"passwd", "--pfx", path, "--old-pfx-password-file", cli.secret("old", "nope"),
+               "--pfx-password-file", cli.secret("new", kNewPassword)});
   EXPECT_TRUE(wrongOld.err.trimmed().endsWith("(52303)")) << wrongOld.err.toStdString();
-  const CliRun changed = cli.run({"passwd", "--pfx", path, "--old-pfx-password-file",
-                                  cli.secret("old", kPfxPassword), "--pfx-password-file",
-                                  cli.secret("new", kNewPassword)});
+  const CliRun changed =
+      cli.run({"passwd", "--pfx", path, "--old-pfx-password-file", cli.secret("old", kPfxPassword),
+               "--pfx-password-file", cli.secret("new", kNewPassword)});
   ASSERT_EQ(changed.exitCode, 0) << changed.err.toStdString();
   EXPECT_TRUE(info(path, kPfxPassword).err.trimmed().endsWith("(52303)"));
   ASSERT_EQ(info(path, kNewPassword).exitCode, 0);
 
   ASSERT_EQ(gateway.admin({"renewal-window", "--id", gateway.demoId()}), 0);
   EXPECT_EQ(fnStatus().mid(1, 1), "1");
-  const CliRun renewed = cli.run(QStringList{"renew"} + signIn() +
-                                 QStringList{"--old-pfx", path, "--old-pfx-password-file",
-                                             cli.secret("oldpfx", kNewPassword), "--pfx-password-file",
-                                             cli.secret("pfx", kPfxPassword), "--accept-agreement"});
+  const CliRun renewed = cli.run(
+      QStringList{"renew"} + signIn() +
+      QStringList{"--old-pfx", path, "--old-pfx-password-file", cli.secret("oldpfx", kNewPassword),
+                  "--pfx-password-file", cli.secret("pfx", kPfxPassword), "--accept-agreement"});
   ASSERT_EQ(renewed.exitCode, 0) << renewed.err.toStdString();
   const auto fresh = fields(renewed.out);
   EXPECT_EQ(fresh.value("path"), path);  // replaced in place
@@ -90,7 +93,8 @@ TEST_F(CliFlow, ApplyShowInfoPasswdAndDueRenewal) {
     f.open(QIODevice::ReadOnly);
     return f.readAll();
   }());
-  for (const QString &secret : {gateway.demoPassword(), gateway.demoPin(), kPfxPassword, kNewPassword}) {
+  for (const QString &secret :
+       {gateway.demoPassword(), gateway.demoPin(), kPfxPassword, kNewPassword}) {
     EXPECT_FALSE(log.contains(secret));
     EXPECT_FALSE(applied.out.contains(secret) || applied.err.contains(secret));
     EXPECT_FALSE(renewed.out.contains(secret) || renewed.err.contains(secret));
@@ -114,16 +118,18 @@ TEST_F(CliFlow, UnfinishedRenewalThenRefusal) {
   }
   EXPECT_EQ(fnStatus().mid(1, 1), "2");
   const QString out = home.file("renewed.pfx");
-  const CliRun unfinished = cli.run(QStringList{"renew"} + signIn() +
-                                    QStringList{"--pfx-password-file", cli.secret("p", kPfxPassword),
-                                                "--out", out, "--accept-agreement"});
+  const CliRun unfinished =
+      cli.run(QStringList{"renew"} + signIn() +
+              QStringList{"--pfx-password-file", cli.secret("p", kPfxPassword), "--out", out,
+                          "--accept-agreement"});
   ASSERT_EQ(unfinished.exitCode, 0) << unfinished.err.toStdString();
-  EXPECT_EQ(fields(info(out, kPfxPassword).out).value("serial"), fields(unfinished.out).value("serial"));
+  EXPECT_EQ(fields(info(out, kPfxPassword).out).value("serial"),
+            fields(unfinished.out).value("serial"));
   EXPECT_EQ(fnStatus(), "00");
 
-  const CliRun refused = cli.run(QStringList{"renew"} + signIn() +
-                                 QStringList{"--pfx-password-file", cli.secret("p", kPfxPassword),
-                                             "--accept-agreement"});
+  const CliRun refused = cli.run(
+      QStringList{"renew"} + signIn() +
+      QStringList{"--pfx-password-file", cli.secret("p", kPfxPassword), "--accept-agreement"});
   EXPECT_EQ(refused.exitCode, 1);
   EXPECT_TRUE(refused.err.contains("您目前不允許進行憑證更新")) << refused.err.toStdString();
 }

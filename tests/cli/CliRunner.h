@@ -1,14 +1,14 @@
 #pragma once
 
-#include "support/DevGatewayProcess.h"
-#include "support/TempHome.h"
-
 #include <QByteArray>
 #include <QDirIterator>
 #include <QFile>
 #include <QMap>
 #include <QProcess>
 #include <QStringList>
+
+#include "support/DevGatewayProcess.h"
+#include "support/TempHome.h"
 
 // The key=value lines of a command's output.
 inline QMap<QString, QString> fields(const QString &out) {
@@ -27,7 +27,7 @@ struct CliRun {
 };
 
 class CliRunner {
-public:
+ public:
   CliRunner(const TempHome &home, const DevGatewayProcess *gateway)
       : home_(home), gateway_(gateway) {}
 
@@ -81,7 +81,7 @@ public:
     return found;
   }
 
-private:
+ private:
   const TempHome &home_;
   const DevGatewayProcess *gateway_;
 };

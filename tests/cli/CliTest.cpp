@@ -1,15 +1,16 @@
 // varo-cli end to end against the development gateway.
-#include "CliRunner.h"
+#include <gtest/gtest.h>
 
 #include <QFileInfo>
 #include <QRegularExpression>
-#include <gtest/gtest.h>
+
+#include "CliRunner.h"
 
 namespace {
 const QString kPfxPassword = "Abcd1234!x";
 
 class Cli : public ::testing::Test {
-protected:
+ protected:
   static void SetUpTestSuite() { gateway = new DevGatewayProcess(); }
   static void TearDownTestSuite() {
     delete gateway;
@@ -86,7 +87,8 @@ TEST_F(Cli, WrongSignInPasswordShowsGatewayMessage) {
                             cli.secret("bad", "not-the-password")});
   EXPECT_EQ(r.exitCode, 1);
   EXPECT_TRUE(r.err.trimmed().endsWith("(53907)")) << r.err.toStdString();
-  EXPECT_TRUE(r.err.contains(QRegularExpression("[\\x{4e00}-\\x{9fff}]")));  // the gateway's Chinese text
+  EXPECT_TRUE(
+      r.err.contains(QRegularExpression("[\\x{4e00}-\\x{9fff}]")));  // the gateway's Chinese text
 }
 
 TEST_F(Cli, InfoAndPasswdRefuseBadFiles) {
@@ -98,8 +100,9 @@ TEST_F(Cli, InfoAndPasswdRefuseBadFiles) {
   const CliRun r = cli.run({"info", "--pfx", junk, "--pfx-password-file", cli.secret("p", "x")});
   EXPECT_EQ(r.exitCode, 1);
   EXPECT_TRUE(r.err.trimmed().endsWith("(52301)")) << r.err.toStdString();
-  const CliRun p = cli.run({"passwd", "--pfx", home.file("missing.pfx"), "--old-pfx-password-file",
-                            cli.secret("o", "x"), "--pfx-password-file", cli.secret("n", kPfxPassword)});
+  const CliRun p =
+      cli.run({"passwd", "--pfx", home.file("missing.pfx"), "--old-pfx-password-file",
+               cli.secret("o", "x"), "--pfx-password-file", cli.secret("n", kPfxPassword)});
   EXPECT_EQ(p.exitCode, 1);
   EXPECT_TRUE(p.err.contains("無法讀取憑證")) << p.err.toStdString();
 }

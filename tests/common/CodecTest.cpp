@@ -1,6 +1,6 @@
-#include "common/CommonUtility.h"
-
 #include <gtest/gtest.h>
+
+#include "common/CommonUtility.h"
 
 namespace {
 const CommonUtility util;

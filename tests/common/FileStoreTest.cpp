@@ -1,10 +1,11 @@
-#include "common/CommonUtility.h"
-#include "support/TempHome.h"
+#include <gtest/gtest.h>
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <gtest/gtest.h>
+
+#include "common/CommonUtility.h"
+#include "support/TempHome.h"
 
 namespace {
 const CommonUtility util;

@@ -1,6 +1,6 @@
-#include "common/CommonUtility.h"
-
 #include <gtest/gtest.h>
+
+#include "common/CommonUtility.h"
 
 namespace {
 const CommonUtility util;
@@ -26,17 +26,17 @@ TEST(XmlReply, LeavesOutputsUnsetWithoutDocument) {
 
 TEST(XmlReply, DeclaredEncodingIsOverriddenAndCdataMerged) {
   std::optional<QString> code, msg;
-  auto doc = util.getXmlDoc(
-      QString("<?xml version=\"1.0\" encoding=\"Big5\"?><Root><rtnCode>1</rtnCode>"
-              "<rtnMsg><![CDATA[密碼錯誤]]></rtnMsg></Root>"),
-      &code, &msg);
+  auto doc =
+      util.getXmlDoc(QString("<?xml version=\"1.0\" encoding=\"Big5\"?><Root><rtnCode>1</rtnCode>"
+                             "<rtnMsg><![CDATA[密碼錯誤]]></rtnMsg></Root>"),
+                     &code, &msg);
   ASSERT_TRUE(doc);
   EXPECT_EQ(msg, QString("密碼錯誤"));
 }
 
 TEST(XmlReply, NodeToMapTakesLeavesLaterWins) {
-  auto doc = util.getXmlDoc(
-      QString("<Root>\n <a>1</a> <b/> <c><d>x</d><e>y</e></c> <a>2</a></Root>"));
+  auto doc =
+      util.getXmlDoc(QString("<Root>\n <a>1</a> <b/> <c><d>x</d><e>y</e></c> <a>2</a></Root>"));
   ASSERT_TRUE(doc);
   const auto map = util.xmlNodeToMap(XmlReply::firstNode(doc.get(), "//Root"));
   ASSERT_TRUE(map);
@@ -53,9 +53,9 @@ TEST(XmlReply, XPathValueOfMissingIsEmpty) {
 }
 
 TEST(XmlReply, ExternalEntitiesAreNotLoaded) {
-  auto doc = util.getXmlDoc(QString(
-      "<?xml version=\"1.0\"?><!DOCTYPE Root [<!ENTITY x SYSTEM \"file:///etc/passwd\">]>"
-      "<Root><rtnMsg>&x;</rtnMsg></Root>"));
+  auto doc = util.getXmlDoc(
+      QString("<?xml version=\"1.0\"?><!DOCTYPE Root [<!ENTITY x SYSTEM \"file:///etc/passwd\">]>"
+              "<Root><rtnMsg>&x;</rtnMsg></Root>"));
   EXPECT_FALSE(util.getXPathValue(doc.get(), "//Root/rtnMsg").contains("root:"));
 }
 }  // namespace

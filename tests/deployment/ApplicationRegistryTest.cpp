@@ -1,12 +1,12 @@
 // The application registry over fake desktop entries: which browsers are installed, the
 // default "https" handler, opening an address without a shell.
+#include <gtest/gtest.h>
+
 #include "FakeBrowsers.h"
 #include "common/CommonUtility.h"
 #include "deployment/core/BrowserDiscovery.h"
 #include "platform/ApplicationRegistry.h"
 #include "support/TempHome.h"
-
-#include <gtest/gtest.h>
 
 namespace {
 using Where = FakeBrowsers::Where;
@@ -15,7 +15,7 @@ const QString kFirefox = ApplicationRegistry::kFirefox;
 const QString kSafari = ApplicationRegistry::kSafari;
 
 class Registry : public ::testing::Test {
-protected:
+ protected:
   TempHome home;
   FakeBrowsers browsers;
   ApplicationRegistry registry;
@@ -31,17 +31,22 @@ TEST_F(Registry, NothingInstalled) {
 }
 
 TEST_F(Registry, DiscoveryFindsTheIdentifiersInOrderWithTheirRecords) {
-  const QString firefox = browsers.install("firefox-esr.desktop", "Firefox ESR", Where::SecondDataDir);
+  const QString firefox =
+      browsers.install("firefox-esr.desktop", "Firefox ESR", Where::SecondDataDir);
   const QString chromium = browsers.install("chromium.desktop", "Chromium");
   browsers.install("safari.desktop", "Safari");  // no Linux identifier maps to it
   browsers.setDefault("firefox-esr.desktop");
   const auto found = BrowserDiscovery::getBrowserInfo();
   ASSERT_TRUE(found);
   ASSERT_EQ(found->size(), 2);
-  EXPECT_EQ(found->at(0), (BrowserInfo{{"bundleId", kChrome}, {"name", "Chromium"}, {"path", chromium},
-                                        {"defaultBrowser", "N"}}));  // no version: the key is absent
-  EXPECT_EQ(found->at(1), (BrowserInfo{{"bundleId", kFirefox}, {"name", "Firefox ESR"}, {"path", firefox},
-                                        {"defaultBrowser", "Y"}}));
+  EXPECT_EQ(found->at(0), (BrowserInfo{{"bundleId", kChrome},
+                                       {"name", "Chromium"},
+                                       {"path", chromium},
+                                       {"defaultBrowser", "N"}}));  // no version: the key is absent
+  EXPECT_EQ(found->at(1), (BrowserInfo{{"bundleId", kFirefox},
+                                       {"name", "Firefox ESR"},
+                                       {"path", firefox},
+                                       {"defaultBrowser", "Y"}}));
   EXPECT_EQ(registry.iconName(chromium), QString("chromium"));
   EXPECT_FALSE(registry.pathForIdentifier(kSafari));
 }
@@ -50,7 +55,8 @@ TEST_F(Registry, PreferredEntriesAndPrecedence) {
   // google-chrome before chromium, firefox before firefox-esr; the data home before the data
   // folders, the first data folder before the second.
   browsers.install("chromium.desktop", "Chromium", Where::DataHome);
-  const QString chrome = browsers.install("google-chrome.desktop", "Google Chrome", Where::SecondDataDir);
+  const QString chrome =
+      browsers.install("google-chrome.desktop", "Google Chrome", Where::SecondDataDir);
   browsers.install("firefox.desktop", "System Firefox", Where::SecondDataDir);
   const QString mine = browsers.install("firefox.desktop", "My Firefox", Where::DataHome);
   browsers.install("firefox-esr.desktop", "ESR");
@@ -67,8 +73,9 @@ TEST_F(Registry, PreferredEntriesAndPrecedence) {
   EXPECT_EQ(registry.pathForIdentifier(kFirefox),
             browsers.applications(Where::FirstDataDir) + "/firefox-esr.desktop");
   QFile::remove(browsers.applications(Where::DataHome) + "/chromium.desktop");
-  const QString nested = FakeBrowsers::writeEntry(browsers.applications(Where::FirstDataDir) + "/chromium.desktop",
-                                                  "[Desktop Entry]\nType=Link\nName=x\nExec=x\n");
+  const QString nested =
+      FakeBrowsers::writeEntry(browsers.applications(Where::FirstDataDir) + "/chromium.desktop",
+                               "[Desktop Entry]\nType=Link\nName=x\nExec=x\n");
   EXPECT_FALSE(registry.pathForIdentifier(kChrome));  // not an application
   QFile::remove(nested);
   EXPECT_FALSE(registry.pathForIdentifier(kChrome));  // the hidden entry still masks its ID
@@ -94,9 +101,9 @@ TEST_F(Registry, DefaultHandlerFromMimeAppsLists) {
   } cases[] = {
       {"", "", ""},
       {"", "firefox.desktop;", kFirefox},
-      {"google-chrome.desktop;", "firefox.desktop;", kChrome},           // the user's file first
-      {"missing.desktop;firefox.desktop", "", kFirefox},                  // first installed entry
-      {"missing.desktop;", "google-chrome.desktop", kChrome},            // none installed: next file
+      {"google-chrome.desktop;", "firefox.desktop;", kChrome},  // the user's file first
+      {"missing.desktop;firefox.desktop", "", kFirefox},        // first installed entry
+      {"missing.desktop;", "google-chrome.desktop", kChrome},   // none installed: next file
       {"chromium.desktop", "", ""},  // Chromium, while Chrome's identifier means google-chrome
       {"org.gnome.Epiphany.desktop", "", ""},
   };
@@ -105,20 +112,21 @@ TEST_F(Registry, DefaultHandlerFromMimeAppsLists) {
     QFile::remove(browsers.folder("config-sys") + "/mimeapps.list");
     if (!c.user.isEmpty()) browsers.setDefault(c.user);
     if (!c.system.isEmpty()) systemList(c.system);
-    EXPECT_EQ(registry.defaultHandler("https"), c.expected) << c.user.toStdString() << " / "
-                                                           << c.system.toStdString();
+    EXPECT_EQ(registry.defaultHandler("https"), c.expected)
+        << c.user.toStdString() << " / " << c.system.toStdString();
   }
   // A desktop-specific list comes before the general one.
   browsers.setDefault("firefox.desktop");
-  FakeBrowsers::writeEntry(qEnvironmentVariable("XDG_CONFIG_HOME") + "/kde-mimeapps.list",
-                           "[Default Applications]\nx-scheme-handler/https=google-chrome.desktop\n");
+  FakeBrowsers::writeEntry(
+      qEnvironmentVariable("XDG_CONFIG_HOME") + "/kde-mimeapps.list",
+      "[Default Applications]\nx-scheme-handler/https=google-chrome.desktop\n");
   qputenv("XDG_CURRENT_DESKTOP", "KDE");
   EXPECT_EQ(registry.defaultHandler("https"), kChrome);
 }
 
 TEST_F(Registry, OpensTheAddressWithTheEntrysExecWithoutAShell) {
-  browsers.install("google-chrome.desktop", "Chrome", Where::FirstDataDir, "Path=" + home.path() + "\n",
-                   "--profile \"my dir\" '$(touch pwned)' %U");
+  browsers.install("google-chrome.desktop", "Chrome", Where::FirstDataDir,
+                   "Path=" + home.path() + "\n", "--profile \"my dir\" '$(touch pwned)' %U");
   const QString url = "file:///" + home.path() + "/.zelp/ZELPDepCert.1.html";
   EXPECT_TRUE(registry.openUrl(url, kChrome));
   const QStringList calls = browsers.waitForCalls(1);

@@ -1,29 +1,33 @@
 // varo-cli deploy and undeploy against the development gateway, with fake browsers.
-#include "FakeBrowsers.h"
-#include "cli/CliRunner.h"
+#include <gtest/gtest.h>
 
 #include <QDir>
-#include <gtest/gtest.h>
+
+#include "FakeBrowsers.h"
+#include "cli/CliRunner.h"
 
 namespace {
 const QString kPfxPassword = "Abcd1234!x";
 
 class DeployCli : public ::testing::Test {
-protected:
+ protected:
   void SetUp() override {
     ASSERT_TRUE(gateway.started());
-    const CliRun applied = cli.run(QStringList{"apply"} + signIn() +
-                                   QStringList{"--pin-file", cli.secret("pin", gateway.demoPin()), "--birthday",
-                                               gateway.demoBirthday(), "--pfx-password-file",
-                                               cli.secret("pfx", kPfxPassword), "--out", pfx, "--accept-agreement"});
+    const CliRun applied =
+        cli.run(QStringList{"apply"} + signIn() +
+                QStringList{"--pin-file", cli.secret("pin", gateway.demoPin()), "--birthday",
+                            gateway.demoBirthday(), "--pfx-password-file",
+                            cli.secret("pfx", kPfxPassword), "--out", pfx, "--accept-agreement"});
     ASSERT_EQ(applied.exitCode, 0) << applied.err.toStdString();
   }
   QStringList signIn() const {
-    return {"--id", gateway.demoId(), "--password-file", cli.secret("login", gateway.demoPassword())};
+    return {"--id", gateway.demoId(), "--password-file",
+            cli.secret("login", gateway.demoPassword())};
   }
   CliRun deploy(const QStringList &extra, const QString &password = kPfxPassword) const {
-    return cli.run(QStringList{"deploy"} + signIn() +
-                   QStringList{"--pfx", pfx, "--pfx-password-file", cli.secret("deploy", password)} + extra);
+    return cli.run(
+        QStringList{"deploy"} + signIn() +
+        QStringList{"--pfx", pfx, "--pfx-password-file", cli.secret("deploy", password)} + extra);
   }
   void setConfig(const QString &key, const QString &value) const {
     const QString path = gateway.dataDir() + "/sysconfig.conf";
@@ -49,13 +53,15 @@ TEST_F(DeployCli, DeployToNamedAndDefaultBrowsersThenUndeploy) {
   browsers.install("firefox.desktop", "Firefox");
   browsers.setDefault("firefox.desktop");
 
-  const CliRun named = deploy({"--browser", "FireFox", "--browser", "Chrome", "--browser", "FireFox"});
+  const CliRun named =
+      deploy({"--browser", "FireFox", "--browser", "Chrome", "--browser", "FireFox"});
   ASSERT_EQ(named.exitCode, 0) << named.err.toStdString();
   const auto out = fields(named.out);
   EXPECT_EQ(out.value("browsers"), "org.mozilla.Firefox,com.google.Chrome");
   EXPECT_TRUE(out.value("page").startsWith(home.path() + "/.zelp/ZELPDepCert."));
   const QString url = "file:///" + out.value("page");
-  EXPECT_EQ(browsers.waitForCalls(2), (QStringList{"firefox.desktop\t" + url, "google-chrome.desktop\t" + url}));
+  EXPECT_EQ(browsers.waitForCalls(2),
+            (QStringList{"firefox.desktop\t" + url, "google-chrome.desktop\t" + url}));
 
   // The gateway's default choice ("DEFAULT" in mode "M"): the default https handler.
   const CliRun byDefault = deploy({});

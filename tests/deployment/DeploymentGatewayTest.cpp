@@ -1,4 +1,11 @@
 // Installation and removal pages built against the development gateway, opened in fake browsers.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QStringEncoder>
+
 #include "FakeBrowsers.h"
 #include "common/GatewaySettings.h"
 #include "common/ResultCodes.h"
@@ -10,19 +17,13 @@
 #include "support/OpensslCli.h"
 #include "support/TempHome.h"
 
-#include <QDir>
-#include <QFileInfo>
-#include <QRegularExpression>
-#include <QStringEncoder>
-#include <gtest/gtest.h>
-
 namespace {
 const QString kPfxPassword = "Abcd1234x";
 const QString kChrome = ApplicationRegistry::kChrome;
 const QString kFirefox = ApplicationRegistry::kFirefox;
 
 class Deployment : public ::testing::Test {
-protected:
+ protected:
   void SetUp() override {
     ASSERT_TRUE(gateway.started());
     gateway.applySettings();
@@ -60,11 +61,15 @@ protected:
     const auto m = QRegularExpression("\n\"" + key + "\":\"([^\"]*)\"").match(page);
     return m.hasMatch() ? m.captured(1) : QString();
   }
-  BrowserInfoList installed() const { return BrowserDiscovery::getBrowserInfo().value_or(BrowserInfoList()); }
+  BrowserInfoList installed() const {
+    return BrowserDiscovery::getBrowserInfo().value_or(BrowserInfoList());
+  }
   // `openssl pkcs12` on a file with a password given through a file (never on the command line).
-  OpensslResult pkcs12(const QString &file, const QString &password, const QStringList &options) const {
+  OpensslResult pkcs12(const QString &file, const QString &password,
+                       const QStringList &options) const {
     const QString passFile = writeFile(home.file("pass.txt"), password.toUtf8());
-    return runOpenssl(QStringList{"pkcs12", "-legacy", "-in", file, "-passin", "file:" + passFile} + options);
+    return runOpenssl(QStringList{"pkcs12", "-legacy", "-in", file, "-passin", "file:" + passFile} +
+                      options);
   }
 
   TempHome home;
@@ -94,14 +99,16 @@ TEST_F(Deployment, InstallationPageCarriesTheCertificateUnderThePagePassword) {
   EXPECT_EQ(fileBytes(pfx), before);  // never rewritten
   EXPECT_EQ(QFileInfo(pfx).lastModified(), modified);
   ASSERT_EQ(pages().size(), 1);
-  EXPECT_TRUE(QRegularExpression("^ZELPDepCert\\.[0-9]{17}\\.html$").match(pages().first()).hasMatch());
+  EXPECT_TRUE(
+      QRegularExpression("^ZELPDepCert\\.[0-9]{17}\\.html$").match(pages().first()).hasMatch());
   EXPECT_TRUE(QFile::exists(home.file(".zelp/ZELPDepCert.html")));
   EXPECT_TRUE(QFile::exists(home.file(".zelp/notes.txt")));
   const QString pagePath = home.file(".zelp/" + pages().first());
   EXPECT_EQ(QFile::permissions(pagePath) & 0x0777, QFileDevice::Permissions(0x0600));
 
   const QString url = "file:///" + pagePath;
-  EXPECT_EQ(browsers.waitForCalls(2), (QStringList{"firefox.desktop\t" + url, "google-chrome.desktop\t" + url}));
+  EXPECT_EQ(browsers.waitForCalls(2),
+            (QStringList{"firefox.desktop\t" + url, "google-chrome.desktop\t" + url}));
 
   const QString page = pageText();
   EXPECT_FALSE(page.contains("#importCertInfo#"));
@@ -121,7 +128,8 @@ TEST_F(Deployment, InstallationPageCarriesTheCertificateUnderThePagePassword) {
   // The page's PKCS#12 opens with the page password only, and holds what the user's file holds
   // (key, certificate, chain, bag attributes) under the same algorithms.
   const QString pagePassword = "p" + gateway.demoId() + "-" + gateway.demoId();
-  const QString pageP12 = writeFile(home.file("page.p12"), QByteArray::fromBase64(member(page, "b64P12Cert").toLatin1()));
+  const QString pageP12 = writeFile(home.file("page.p12"),
+                                    QByteArray::fromBase64(member(page, "b64P12Cert").toLatin1()));
   EXPECT_FALSE(pkcs12(pageP12, kPfxPassword, {"-noout"}).ok());
   const auto fromPage = pkcs12(pageP12, pagePassword, {"-info", "-nodes"});
   const auto fromFile = pkcs12(pfx, kPfxPassword, {"-info", "-nodes"});
@@ -181,17 +189,20 @@ TEST_F(Deployment, RemovalOpensEveryInstalledBrowser) {
   browsers.install("firefox-esr.desktop", "Firefox ESR");
   // Big5 for removal: "移除憑證" in the template comes out as the same text.
   QStringEncoder big5("Big5");
-  setTemplate("<p>" + QByteArray(big5(QString("移除憑證"))) + "</p><script>#importCertInfo#</script>");
+  setTemplate("<p>" + QByteArray(big5(QString("移除憑證"))) +
+              "</p><script>#importCertInfo#</script>");
   ASSERT_EQ(lib.removeDeploiedCert(cn), 0);
   std::optional<CertInfo> description;
   std::optional<QString> err;
   ASSERT_EQ(lib.qrySvrCertInfo(cn, &description, &err), 0);
   EXPECT_EQ(pageText(), "<p>移除憑證</p><script>var certInfo={\n\"opType\":\"remove\",\n\"cn\":\"" +
-                            description->value("cn") + "\",\n\"issuer\":\"" + description->value("issuer") +
-                            "\"\n};</script>");
+                            description->value("cn") + "\",\n\"issuer\":\"" +
+                            description->value("issuer") + "\"\n};</script>");
   const QString url = "file:///" + home.file(".zelp/" + pages().first());
-  EXPECT_EQ(browsers.waitForCalls(2), (QStringList{"chromium.desktop\t" + url, "firefox-esr.desktop\t" + url}));
-  EXPECT_EQ(QFile::permissions(home.file(".zelp/" + pages().first())) & 0x0777, QFileDevice::Permissions(0x0600));
+  EXPECT_EQ(browsers.waitForCalls(2),
+            (QStringList{"chromium.desktop\t" + url, "firefox-esr.desktop\t" + url}));
+  EXPECT_EQ(QFile::permissions(home.file(".zelp/" + pages().first())) & 0x0777,
+            QFileDevice::Permissions(0x0600));
 }
 
 TEST_F(Deployment, RemovalFailures) {

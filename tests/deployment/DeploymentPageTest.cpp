@@ -1,18 +1,20 @@
 // The certInfo scripts and their place in the page template.
-#include "deployment/core/DeploymentPage.h"
+#include <gtest/gtest.h>
 
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <gtest/gtest.h>
+
+#include "deployment/core/DeploymentPage.h"
 
 namespace {
-const QMap<QString, QString> kRecord{{"cn", "A123456789-00"},
-                                     {"serial", "1F2E"},
-                                     {"issuer", "C=TW, O=VARO Development, CN=Issuing CA"},
-                                     {"subject", "C=TW, O=VARO Development, OU=Personal, CN=A123456789-00"},
-                                     {"notBefore", "20240101120000"},
-                                     {"notAfter", "20250101120000"},
-                                     {"certHash", "ABCDEF"}};
+const QMap<QString, QString> kRecord{
+    {"cn", "A123456789-00"},
+    {"serial", "1F2E"},
+    {"issuer", "C=TW, O=VARO Development, CN=Issuing CA"},
+    {"subject", "C=TW, O=VARO Development, OU=Personal, CN=A123456789-00"},
+    {"notBefore", "20240101120000"},
+    {"notAfter", "20250101120000"},
+    {"certHash", "ABCDEF"}};
 
 TEST(DeploymentPage, ScriptsForOrdinaryValuesAreExactText) {
   EXPECT_EQ(DeploymentPage::deployScript(kRecord, "UDEy", "Q0VSVA=="),
@@ -45,9 +47,10 @@ QJsonObject parsed(const QString &script) {
 }
 
 TEST(DeploymentPage, HostileValuesStayInsideTheirStrings) {
-  const QStringList hostile{"x\"};alert(1);//", "a\\\"b", "</script><script>alert(1)</script>",
-                            "</SCRIPT>", "<!--<script>", "line\nbreak\r\t\x01", "\u2028\u2029",
-                            "$1 \\1 $& ${x}", "中文 CN=名字"};
+  const QStringList hostile{
+      "x\"};alert(1);//", "a\\\"b",         "</script><script>alert(1)</script>",
+      "</SCRIPT>",        "<!--<script>",   "line\nbreak\r\t\x01",
+      "\u2028\u2029",     "$1 \\1 $& ${x}", "中文 CN=名字"};
   const QString pageTemplate = "<html><script>\n#importCertInfo#\n</script><p>after</p></html>";
   for (const QString &value : hostile) {
     QMap<QString, QString> record = kRecord;
@@ -69,8 +72,10 @@ TEST(DeploymentPage, HostileValuesStayInsideTheirStrings) {
 
 TEST(DeploymentPage, MarkerIsReplacedLiterally) {
   const QString script = "var certInfo={\n\"cn\":\"$1 \\\\ $0 \\1\",\n};";
-  EXPECT_EQ(DeploymentPage::fill("a#importCertInfo#b#importCertInfo#", script), "a" + script + "b" + script);
-  EXPECT_EQ(DeploymentPage::fill("<p>no marker, $1 \\ stays</p>", script), "<p>no marker, $1 \\ stays</p>");
+  EXPECT_EQ(DeploymentPage::fill("a#importCertInfo#b#importCertInfo#", script),
+            "a" + script + "b" + script);
+  EXPECT_EQ(DeploymentPage::fill("<p>no marker, $1 \\ stays</p>", script),
+            "<p>no marker, $1 \\ stays</p>");
   EXPECT_EQ(DeploymentPage::fill("#importcertinfo#", script), "#importcertinfo#");
 }
 

@@ -1,8 +1,8 @@
 // Exec lines of desktop entries: quoting undone, field codes expanded, invalid lines refused.
+#include <gtest/gtest.h>
+
 #include "platform/ExecLine.h"
 #include "platform/KeyFile.h"
-
-#include <gtest/gtest.h>
 
 namespace {
 const ExecLine::Context kContext{"web-browser", "Web Browser", "/apps/web.desktop"};
@@ -27,12 +27,16 @@ TEST(ExecLine, ExpandsPerDesktopEntryRules) {
       {"web --url=%u", {}, {{"web", "--url="}}},
       {"web %i %c %k", {}, {{"web", "--icon", "web-browser", "Web Browser", "/apps/web.desktop"}}},
       {"web 100%% %d%D%n%N%v%m %U", {kUrl}, {{"web", "100%", kUrl}}},
-      {"\"/opt/my web/bin\" \"a b\" \"q\\\\\"\" %U", {kUrl}, {{"/opt/my web/bin", "a b", "q\"", kUrl}}},
+      {"\"/opt/my web/bin\" \"a b\" \"q\\\\\"\" %U",
+       {kUrl},
+       {{"/opt/my web/bin", "a b", "q\"", kUrl}}},
       {"web \"\\\\$HOME \\\\`x\\\\`\" %U", {kUrl}, {{"web", "$HOME `x`", kUrl}}},
       {"web \"a\\\\\\\\b\" %U", {kUrl}, {{"web", "a\\b", kUrl}}},  // four backslashes: one
       {"web \"\" %U", {kUrl}, {{"web", "", kUrl}}},
       {"web   -a\t%U", {kUrl}, {{"web", "-a", kUrl}}},
-      {"web %U", {"https://x/?a=%41&b"}, {{"web", "https://x/?a=%41&b"}}},  // values not re-expanded
+      {"web %U",
+       {"https://x/?a=%41&b"},
+       {{"web", "https://x/?a=%41&b"}}},  // values not re-expanded
       {"web \"unclosed %U", {kUrl}, {}},
       {"web %x", {kUrl}, {}},
       {"web --files=%F", {kUrl}, {}},

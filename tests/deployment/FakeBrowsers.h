@@ -16,11 +16,12 @@
 #include <vector>
 
 class FakeBrowsers {
-public:
+ public:
   enum class Where { DataHome, FirstDataDir, SecondDataDir };
 
   FakeBrowsers() {
-    for (const char *name : {"XDG_DATA_HOME", "XDG_DATA_DIRS", "XDG_CONFIG_DIRS", "XDG_CURRENT_DESKTOP"}) {
+    for (const char *name :
+         {"XDG_DATA_HOME", "XDG_DATA_DIRS", "XDG_CONFIG_DIRS", "XDG_CURRENT_DESKTOP"}) {
       saved_.emplace_back(name, qgetenv(name));
     }
     qputenv("XDG_DATA_HOME", folder("data-home").toUtf8());
@@ -30,8 +31,9 @@ public:
     QFile script(scriptPath());
     script.open(QIODevice::WriteOnly);
     // One write per call, so that browsers started together never mix their lines.
-    script.write("#!/bin/sh\nline=\"$$\"\nfor a in \"$@\"; do line=\"$line\t$a\"; done\n"
-                 "printf '%s\\n' \"$line\" >> \"$(dirname \"$0\")/calls.log\"\n");
+    script.write(
+        "#!/bin/sh\nline=\"$$\"\nfor a in \"$@\"; do line=\"$line\t$a\"; done\n"
+        "printf '%s\\n' \"$line\" >> \"$(dirname \"$0\")/calls.log\"\n");
     script.close();
     script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
   }
@@ -53,18 +55,21 @@ public:
   }
   QString scriptPath() const { return dir_.path() + QStringLiteral("/fake-browser"); }
   QString applications(Where where) const {
-    const char *name = where == Where::DataHome ? "data-home" : where == Where::FirstDataDir ? "data-a" : "data-b";
+    const char *name = where == Where::DataHome       ? "data-home"
+                       : where == Where::FirstDataDir ? "data-a"
+                                                      : "data-b";
     return folder(QString::fromLatin1(name) + QStringLiteral("/applications"));
   }
 
   // A desktop entry whose Exec runs the recording script with the entry's ID first.
   QString install(const QString &desktopId, const QString &name, Where where = Where::FirstDataDir,
-                  const QString &extraLines = QString(), const QString &execTail = QStringLiteral("%U")) const {
+                  const QString &extraLines = QString(),
+                  const QString &execTail = QStringLiteral("%U")) const {
     return writeEntry(applications(where) + u'/' + desktopId,
                       QStringLiteral("[Desktop Entry]\nType=Application\nName=%1\nIcon=%2\n"
                                      "Exec=%3 %4 %5\n%6")
-                          .arg(name, QString(desktopId).remove(QStringLiteral(".desktop")), scriptPath(),
-                               desktopId, execTail, extraLines));
+                          .arg(name, QString(desktopId).remove(QStringLiteral(".desktop")),
+                               scriptPath(), desktopId, execTail, extraLines));
   }
   static QString writeEntry(const QString &path, const QString &text) {
     QDir().mkpath(QFileInfo(path).absolutePath());
@@ -76,8 +81,9 @@ public:
   // The user's default "https" handler.
   void setDefault(const QString &desktopIds) const {
     const QString config = qEnvironmentVariable("XDG_CONFIG_HOME");
-    writeEntry(config + QStringLiteral("/mimeapps.list"),
-               QStringLiteral("[Default Applications]\nx-scheme-handler/https=%1\n").arg(desktopIds));
+    writeEntry(
+        config + QStringLiteral("/mimeapps.list"),
+        QStringLiteral("[Default Applications]\nx-scheme-handler/https=%1\n").arg(desktopIds));
   }
 
   // Every recorded call in the order the browsers were started (by process id): the
@@ -103,7 +109,7 @@ public:
     return calls();
   }
 
-private:
+ private:
   QTemporaryDir dir_;
   std::vector<std::pair<const char *, QByteArray>> saved_;
 };

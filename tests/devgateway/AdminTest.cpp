@@ -1,10 +1,9 @@
-#include "DevGatewayFixture.h"
-
-#include "support/OpensslCli.h"
-
 #include <QDir>
 #include <QFileInfo>
 #include <QProcess>
+
+#include "DevGatewayFixture.h"
+#include "support/OpensslCli.h"
 
 namespace {
 struct GatewayRun {
@@ -32,7 +31,10 @@ TEST_F(DevGatewayTest, AddUserTakesSecretsFromStdinAndChecksItsInput) {
     QByteArray stdinText;
     bool ok;
   } cases[] = {
-      {"bad check digit", {"--id", id.left(9) + QString::number((id.right(1).toInt() + 1) % 10)}, "pw\n1234\n", false},
+      {"bad check digit",
+       {"--id", id.left(9) + QString::number((id.right(1).toInt() + 1) % 10)},
+       "pw\n1234\n",
+       false},
       {"PIN missing", {"--id", id}, "only-a-password\n", false},
       {"good", {"--id", id}, "secret pw\n246810\n", true},
       {"twice", {"--id", id}, "secret pw\n246810\n", false},
@@ -43,7 +45,8 @@ TEST_F(DevGatewayTest, AddUserTakesSecretsFromStdinAndChecksItsInput) {
   }
   QByteArray listing;
   ASSERT_EQ(gateway().admin({"list-users"}, &listing), 0);
-  EXPECT_TRUE(listing.contains((id + "\t" + id + "-00\t10\t0\t0").toUtf8())) << listing.toStdString();
+  EXPECT_TRUE(listing.contains((id + "\t" + id + "-00\t10\t0\t0").toUtf8()))
+      << listing.toStdString();
   EXPECT_FALSE(listing.contains("secret pw"));
   GatewayTestClient client;
   EXPECT_EQ(client.signIn(id, "secret pw").code(), "0");
@@ -68,9 +71,11 @@ TEST(DevGatewayFolder, ResetRemovesOnlyItsOwnFilesAndForeignFoldersAreRefused) {
 TEST(DevGatewayProcessTest, SigtermEndsServingCleanly) {
   QTemporaryDir dir;
   QProcess p;
-  p.start(DevGatewayProcess::binary(), {"serve", "--listen", "127.0.0.1:0", "--data", dir.path() + "/d"});
+  p.start(DevGatewayProcess::binary(),
+          {"serve", "--listen", "127.0.0.1:0", "--data", dir.path() + "/d"});
   QByteArray out;
-  while (!out.contains("VARO_CA_FILE=") && p.waitForReadyRead(60000)) out += p.readAllStandardOutput();
+  while (!out.contains("VARO_CA_FILE=") && p.waitForReadyRead(60000))
+    out += p.readAllStandardOutput();
   ASSERT_TRUE(out.contains("VARO_CA_FILE="));
   p.terminate();
   ASSERT_TRUE(p.waitForFinished(10000));

@@ -1,8 +1,7 @@
-#include "DevGatewayFixture.h"
-
-#include "support/OpensslCli.h"
-
 #include <QRegularExpression>
+
+#include "DevGatewayFixture.h"
+#include "support/OpensslCli.h"
 
 namespace {
 const QString kIssuer =
@@ -23,27 +22,31 @@ QString opensslSerial(const QString &certPem) {
   return serial;
 }
 
-void expectSignedEndEntity(const DevGatewayProcess &gateway, const QString &certPem, const QString &cn) {
+void expectSignedEndEntity(const DevGatewayProcess &gateway, const QString &certPem,
+                           const QString &cn) {
   const QString keys = gateway.dataDir() + "/keys";
-  const OpensslResult verify = runOpenssl(
-      {"verify", "-CAfile", keys + "/root-ca.pem", "-untrusted", keys + "/issuing-ca.pem", certPem});
+  const OpensslResult verify = runOpenssl({"verify", "-CAfile", keys + "/root-ca.pem", "-untrusted",
+                                           keys + "/issuing-ca.pem", certPem});
   EXPECT_TRUE(verify.ok()) << verify.out.toStdString() << verify.err.toStdString();
-  const OpensslResult text = runOpenssl({"x509", "-in", certPem, "-noout", "-text", "-nameopt", "RFC2253"});
+  const OpensslResult text =
+      runOpenssl({"x509", "-in", certPem, "-noout", "-text", "-nameopt", "RFC2253"});
   EXPECT_TRUE(text.out.contains("CA:FALSE"));
   EXPECT_TRUE(text.out.contains(("CN=" + cn).toUtf8())) << text.out.toStdString();
 }
 
 class CertificateFlowTest : public DevGatewayTest {
-protected:
+ protected:
   Issued apply(GatewayTestClient &client, const QString &cn) {
     const TestRequest request = makeRequest(folder(), cn);
-    const GatewayReply reply = client.aes("applyCert", {{"csr", request.csr}, {"userId", client.id()}});
+    const GatewayReply reply =
+        client.aes("applyCert", {{"csr", request.csr}, {"userId", client.id()}});
     EXPECT_EQ(reply.code(), "0") << reply.root.value("rtnMsg").toStdString();
     return issued(reply, request.keyFile);
   }
   Issued issued(const GatewayReply &reply, const QString &keyFile) {
     Issued out{reply.certInfo.value("certId"), reply.root.value("cert"), {}, keyFile, {}};
-    out.certPem = writeFile(folder() + "/cert-" + out.certId + ".pem", leafPem(folder(), out.b64Cert));
+    out.certPem =
+        writeFile(folder() + "/cert-" + out.certId + ".pem", leafPem(folder(), out.b64Cert));
     out.serial = opensslSerial(out.certPem);
     return out;
   }
@@ -55,8 +58,8 @@ protected:
 
 TEST_F(CertificateFlowTest, WholeApplication) {
   auto [user, client] = signedInUser();
-  const GatewayReply check =
-      client->pub("doQORIdVerify", {{"id", user.id}, {"pwd", user.pin}, {"birthday", user.birthday}});
+  const GatewayReply check = client->pub(
+      "doQORIdVerify", {{"id", user.id}, {"pwd", user.pin}, {"birthday", user.birthday}});
   ASSERT_EQ(check.code(), "0");
   const GatewayReply fresh = client->aes("getFnStatus", {{"cn", user.cn()}});
   EXPECT_EQ(fresh.root.value("fnStatus"), "10");
@@ -67,14 +70,16 @@ TEST_F(CertificateFlowTest, WholeApplication) {
   const TestRequest foreign = makeRequest(folder(), "B123456789-00");
   EXPECT_NE(client->aes("applyCert", {{"csr", foreign.csr}, {"userId", user.id}}).code(), "0");
   EXPECT_NE(client->aes("applyCert", {{"csr", ""}, {"userId", user.id}}).code(), "0");
-  EXPECT_NE(client->aes("applyCert", {{"csr", "not a request\n"}, {"userId", user.id}}).code(), "0");
+  EXPECT_NE(client->aes("applyCert", {{"csr", "not a request\n"}, {"userId", user.id}}).code(),
+            "0");
 
   const Issued cert = apply(*client, user.cn());
   EXPECT_TRUE(QRegularExpression("^\\d+$").match(cert.certId).hasMatch());
   EXPECT_FALSE(cert.b64Cert.contains(u'\n'));
   expectSignedEndEntity(gateway(), cert.certPem, user.cn());
-  const OpensslResult bundle = runOpenssl({"pkcs7", "-inform", "DER", "-print_certs", "-in",
-                                           writeFile(folder() + "/bundle.der", QByteArray::fromBase64(cert.b64Cert.toLatin1()))});
+  const OpensslResult bundle = runOpenssl(
+      {"pkcs7", "-inform", "DER", "-print_certs", "-in",
+       writeFile(folder() + "/bundle.der", QByteArray::fromBase64(cert.b64Cert.toLatin1()))});
   EXPECT_EQ(bundle.out.count("BEGIN CERTIFICATE"), 3) << "end entity, intermediate and root";
 
   // Issued but not activated: the unfinished application fetches the same certificate.
@@ -86,8 +91,14 @@ TEST_F(CertificateFlowTest, WholeApplication) {
   const GatewayReply pending = client->aes("qryCert", {{"cn", user.cn()}});
   EXPECT_EQ(pending.root.value("actFlg"), "N");
 
-  EXPECT_NE(client->aes("activeCert", {{"certApplyId", QString::number(cert.certId.toLongLong() + 1000)}}).code(), "0");
-  ASSERT_EQ(client->aes("activeCert", {{"certApplyId", cert.certId}, {"certPath", "/home/u/cert.pfx"}}).code(), "0");
+  EXPECT_NE(
+      client->aes("activeCert", {{"certApplyId", QString::number(cert.certId.toLongLong() + 1000)}})
+          .code(),
+      "0");
+  ASSERT_EQ(
+      client->aes("activeCert", {{"certApplyId", cert.certId}, {"certPath", "/home/u/cert.pfx"}})
+          .code(),
+      "0");
   const GatewayReply done = client->aes("getFnStatus", {{"cn", user.cn()}});
   EXPECT_EQ(done.root.value("fnStatus"), "00");
   EXPECT_EQ(done.root.value("certCount"), "1");
@@ -110,7 +121,10 @@ TEST_F(CertificateFlowTest, WholeApplication) {
   EXPECT_EQ(last.root.value("issuer"), kIssuer);
 
   // Nothing more to apply for.
-  EXPECT_NE(client->aes("applyCert", {{"csr", makeRequest(folder(), user.cn()).csr}, {"userId", user.id}}).code(), "0");
+  EXPECT_NE(
+      client->aes("applyCert", {{"csr", makeRequest(folder(), user.cn()).csr}, {"userId", user.id}})
+          .code(),
+      "0");
 
   const QByteArray log = gateway().serverLog();
   EXPECT_TRUE(log.contains("applyCert"));
@@ -128,7 +142,8 @@ TEST_F(CertificateFlowTest, RenewalNewAndUnfinished) {
   const auto renew = [&](const QString &serial, const QString &csr, const QString &sign) {
     return client->aes("renewCert", {{"hexSerial", serial}, {"csr", csr}, {"sign", sign}});
   };
-  EXPECT_NE(renew(old.serial, request.csr, goodSign).code(), "0") << "not yet in the renewal window";
+  EXPECT_NE(renew(old.serial, request.csr, goodSign).code(), "0")
+      << "not yet in the renewal window";
 
   ASSERT_EQ(gateway().admin({"renewal-window", "--id", user.id}), 0);
   EXPECT_EQ(status(*client), "01");
@@ -136,13 +151,16 @@ TEST_F(CertificateFlowTest, RenewalNewAndUnfinished) {
   // Signed by a stranger's certificate, over other bytes, or naming another serial.
   const TestRequest stranger = makeRequest(folder(), user.cn());
   const QString strangerCert = folder() + "/stranger.pem";
-  runOpenssl({"req", "-x509", "-key", stranger.keyFile, "-subj", "/CN=" + user.cn(), "-days", "1", "-out", strangerCert});
+  runOpenssl({"req", "-x509", "-key", stranger.keyFile, "-subj", "/CN=" + user.cn(), "-days", "1",
+              "-out", strangerCert});
   struct Case {
     const char *what;
     QString serial, csr, sign;
   } refusals[] = {
-      {"stranger's signature", old.serial, request.csr, signWith(folder(), request.csr.toUtf8(), strangerCert, stranger.keyFile)},
-      {"signature over other bytes", old.serial, request.csr, signWith(folder(), request.csr.toUtf8() + "x", old.certPem, old.keyFile)},
+      {"stranger's signature", old.serial, request.csr,
+       signWith(folder(), request.csr.toUtf8(), strangerCert, stranger.keyFile)},
+      {"signature over other bytes", old.serial, request.csr,
+       signWith(folder(), request.csr.toUtf8() + "x", old.certPem, old.keyFile)},
       {"wrong serial", old.serial + "0", request.csr, goodSign},
       {"signature not base64", old.serial, request.csr, "@@@"},
       {"no request", old.serial, "", ""},
@@ -169,7 +187,8 @@ TEST_F(CertificateFlowTest, RenewalNewAndUnfinished) {
 
   ASSERT_EQ(client->aes("activeCert", {{"certApplyId", fresh.certId}}).code(), "0");
   EXPECT_EQ(status(*client), "00");
-  EXPECT_EQ(client->aes("qryLastActiveCert", {{"cn", user.cn()}}).root.value("hexSerial"), fresh.serial);
+  EXPECT_EQ(client->aes("qryLastActiveCert", {{"cn", user.cn()}}).root.value("hexSerial"),
+            fresh.serial);
   EXPECT_EQ(client->aes("qryCert", {{"cn", user.cn()}}).root.value("serial"), fresh.serial);
   EXPECT_NE(client->aes("activeCert", {{"certApplyId", old.certId}}).code(), "0") << "replaced";
 }
@@ -180,8 +199,9 @@ TEST_F(CertificateFlowTest, DerRepliesWhenConfigured) {
   der.applySettings();
   auto [user, client] = signedInUser();
   const Issued cert = apply(*client, user.cn());
-  const OpensslResult single = runOpenssl({"x509", "-inform", "DER", "-noout", "-in",
-                                           writeFile(folder() + "/single.der", QByteArray::fromBase64(cert.b64Cert.toLatin1()))});
+  const OpensslResult single = runOpenssl(
+      {"x509", "-inform", "DER", "-noout", "-in",
+       writeFile(folder() + "/single.der", QByteArray::fromBase64(cert.b64Cert.toLatin1()))});
   EXPECT_TRUE(single.ok());
   expectSignedEndEntity(gateway(), cert.certPem, user.cn());
 }

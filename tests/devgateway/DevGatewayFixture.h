@@ -1,17 +1,18 @@
 #pragma once
 
+#include <gtest/gtest.h>
+
+#include <QTemporaryDir>
+#include <memory>
+
 #include "GatewayTestClient.h"
 #include "common/GatewaySettings.h"
 #include "support/DevGatewayProcess.h"
 
-#include <QTemporaryDir>
-#include <gtest/gtest.h>
-#include <memory>
-
 // One gateway for the whole program (a first start makes its keys); tests that need other
 // serve options start a second process on the same data folder.
 class DevGatewayTest : public ::testing::Test {
-protected:
+ protected:
   static void SetUpTestSuite() {
     if (!gateway_) gateway_ = std::make_unique<DevGatewayProcess>();
   }

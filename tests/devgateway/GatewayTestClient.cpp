@@ -1,12 +1,12 @@
 #include "GatewayTestClient.h"
 
-#include "common/XmlReply.h"
-#include "support/DevGatewayProcess.h"
-#include "support/OpensslCli.h"
-
 #include <QFile>
 #include <QUuid>
 #include <atomic>
+
+#include "common/XmlReply.h"
+#include "support/DevGatewayProcess.h"
+#include "support/OpensslCli.h"
 
 namespace {
 GatewayReply decode(int transport, const std::optional<QString> &xml) {
@@ -15,9 +15,10 @@ GatewayReply decode(int transport, const std::optional<QString> &xml) {
   reply.xml = xml;
   XmlDocPtr doc = XmlReply::parse(xml);
   if (!doc) return reply;
-  reply.root = XmlReply::nodeToMap(XmlReply::firstNode(doc.get(), "//Root")).value_or(QMap<QString, QString>());
-  reply.certInfo =
-      XmlReply::nodeToMap(XmlReply::firstNode(doc.get(), "//Root/certInfo")).value_or(QMap<QString, QString>());
+  reply.root = XmlReply::nodeToMap(XmlReply::firstNode(doc.get(), "//Root"))
+                   .value_or(QMap<QString, QString>());
+  reply.certInfo = XmlReply::nodeToMap(XmlReply::firstNode(doc.get(), "//Root/certInfo"))
+                       .value_or(QMap<QString, QString>());
   return reply;
 }
 
@@ -68,8 +69,8 @@ std::optional<TestUser> addUser(const DevGatewayProcess &gateway) {
   const QString secrets =
       writeFile(gateway.dataDir() + QStringLiteral("/../secrets-%1.txt").arg(seed),
                 (user.password + "\n" + user.pin + "\n").toUtf8());
-  const int rc = gateway.admin({"add-user", "--id", user.id, "--birthday", user.birthday,
-                                "--secrets-file", secrets});
+  const int rc = gateway.admin(
+      {"add-user", "--id", user.id, "--birthday", user.birthday, "--secrets-file", secrets});
   QFile::remove(secrets);
   if (rc != 0) return std::nullopt;
   return user;

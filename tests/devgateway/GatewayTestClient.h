@@ -1,10 +1,10 @@
 #pragma once
 
-#include "gateway/VAROLib.h"
-
 #include <QMap>
 #include <QString>
 #include <optional>
+
+#include "gateway/VAROLib.h"
 
 class DevGatewayProcess;
 
@@ -19,7 +19,7 @@ struct GatewayReply {
 
 // A signed-in (or not yet) client that speaks through the client's own transport.
 class GatewayTestClient {
-public:
+ public:
   GatewayReply pub(const QString &op, const ParamMap &params) const;
   GatewayReply aes(const QString &op, const ParamMap &params) const;
   // Posts doLogin and keeps the session as the client would.
@@ -28,7 +28,7 @@ public:
   QString cn() const { return lib_.getCn().value_or(QString()); }
   QString id() const { return lib_.getUserIdno().value_or(QString()); }
 
-private:
+ private:
   VAROLib lib_;
 };
 

@@ -1,12 +1,11 @@
-#include "DevGatewayFixture.h"
-
-#include "common/HttpExchange.h"
-#include "support/OpensslCli.h"
-
 #include <QDir>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QThread>
+
+#include "DevGatewayFixture.h"
+#include "common/HttpExchange.h"
+#include "support/OpensslCli.h"
 
 namespace {
 QFileDevice::Permissions ownerOnly(bool dir) {
@@ -22,14 +21,17 @@ QFileDevice::Permissions modeOf(const QString &path) {
 }  // namespace
 
 TEST_F(DevGatewayTest, PrintsSettingsAndKeepsPrivateKeysPrivate) {
-  EXPECT_TRUE(QRegularExpression("^https://127\\.0\\.0\\.1:\\d+/KVETH/api/$").match(gateway().url()).hasMatch())
+  EXPECT_TRUE(QRegularExpression("^https://127\\.0\\.0\\.1:\\d+/KVETH/api/$")
+                  .match(gateway().url())
+                  .hasMatch())
       << gateway().url().toStdString();
   EXPECT_TRUE(QRegularExpression("^[A-Z]\\d{9}$").match(gateway().demoId()).hasMatch());
   EXPECT_FALSE(gateway().demoPassword().isEmpty());
   EXPECT_FALSE(gateway().demoPin().isEmpty());
   EXPECT_TRUE(QRegularExpression("^\\d{8}$").match(gateway().demoBirthday()).hasMatch());
 
-  const OpensslResult key = runOpenssl({"pkey", "-pubin", "-in", gateway().keyFile(), "-noout", "-text"});
+  const OpensslResult key =
+      runOpenssl({"pkey", "-pubin", "-in", gateway().keyFile(), "-noout", "-text"});
   ASSERT_TRUE(key.ok()) << key.err.toStdString();
   EXPECT_TRUE(key.out.contains("2048 bit"));
   const QString keys = gateway().dataDir() + "/keys";
@@ -40,7 +42,8 @@ TEST_F(DevGatewayTest, PrintsSettingsAndKeepsPrivateKeysPrivate) {
   EXPECT_EQ(modeOf(gateway().dataDir() + "/demo-user.env"), ownerOnly(false));
   const QStringList privateKeys = QDir(keys).entryList({"*.key"}, QDir::Files);
   EXPECT_EQ(privateKeys.size(), 5);
-  for (const QString &name : privateKeys) EXPECT_EQ(modeOf(keys + "/" + name), ownerOnly(false)) << name.toStdString();
+  for (const QString &name : privateKeys)
+    EXPECT_EQ(modeOf(keys + "/" + name), ownerOnly(false)) << name.toStdString();
 }
 
 TEST_F(DevGatewayTest, VersionCheckAcceptsOnlyConfiguredVersions) {
@@ -120,8 +123,12 @@ TEST_F(DevGatewayTest, IdentityCheckNeedsAllThreeValues) {
   }
   // Before sign-in, anyone's own values pass.
   GatewayTestClient anonymous;
-  EXPECT_EQ(anonymous.pub("doQORIdVerify", {{"id", gateway().demoId()}, {"pwd", gateway().demoPin()},
-                                            {"birthday", gateway().demoBirthday()}}).code(), "0");
+  EXPECT_EQ(anonymous
+                .pub("doQORIdVerify", {{"id", gateway().demoId()},
+                                       {"pwd", gateway().demoPin()},
+                                       {"birthday", gateway().demoBirthday()}})
+                .code(),
+            "0");
 }
 
 TEST_F(DevGatewayTest, RefusesWhatAStrictGatewayWould) {
@@ -139,7 +146,8 @@ TEST_F(DevGatewayTest, RefusesWhatAStrictGatewayWould) {
       {"session operation in the public-key mode", client->pub("getFnStatus", {{"cn", cn}}), false},
       {"unknown certApplyId", client->aes("activeCert", {{"certApplyId", "987654321"}})},
       {"certApplyId not a number", client->aes("activeCert", {{"certApplyId", "x"}})},
-      {"applicant is not the signed-in user", client->aes("applyCert", {{"csr", ""}, {"userId", gateway().demoId()}})},
+      {"applicant is not the signed-in user",
+       client->aes("applyCert", {{"csr", ""}, {"userId", gateway().demoId()}})},
       {"query of another user's certificate", client->aes("qryCert", {{"cn", "B123456789-00"}})},
   };
   for (const Case &c : cases) {

@@ -1,10 +1,10 @@
-#include "DevGatewayFixture.h"
-
-#include "common/CommonUtility.h"
+#include <httplib.h>
 
 #include <QUrl>
-#include <httplib.h>
 #include <thread>
+
+#include "DevGatewayFixture.h"
+#include "common/CommonUtility.h"
 
 namespace {
 struct RawResult {
@@ -13,7 +13,8 @@ struct RawResult {
   std::string body;
 };
 
-RawResult rawPost(const DevGatewayProcess &gateway, const std::string &path, const std::string &body,
+RawResult rawPost(const DevGatewayProcess &gateway, const std::string &path,
+                  const std::string &body,
                   const char *contentType = "application/x-www-form-urlencoded; charset=UTF-8") {
   const QUrl url(gateway.url());
   httplib::SSLClient client("127.0.0.1", url.port());
@@ -27,7 +28,8 @@ RawResult rawPost(const DevGatewayProcess &gateway, const std::string &path, con
 
 TEST_F(DevGatewayTest, MalformedRequestsGetARefusalNeverACrash) {
   const std::string api = "/KVETH/api/";
-  const std::string garbage256 = QByteArray(256, '\x5a').toBase64().toPercentEncoding().toStdString();
+  const std::string garbage256 =
+      QByteArray(256, '\x5a').toBase64().toPercentEncoding().toStdString();
   struct Case {
     const char *what;
     std::string path, body;
@@ -35,24 +37,30 @@ TEST_F(DevGatewayTest, MalformedRequestsGetARefusalNeverACrash) {
   } cases[] = {
       {"not a form", api + "checkVersion", "%%%&&&==", "application/x-www-form-urlencoded"},
       {"empty body", api + "doLogin", "", "application/x-www-form-urlencoded"},
-      {"wrong base64", api + "doLogin", "id=!!!!&pwd=%3D%3D&osType=abc", "application/x-www-form-urlencoded"},
-      {"garbage ciphertext", api + "doLogin", "id=" + garbage256 + "&pwd=" + garbage256 + "&osType=" + garbage256,
+      {"wrong base64", api + "doLogin", "id=!!!!&pwd=%3D%3D&osType=abc",
+       "application/x-www-form-urlencoded"},
+      {"garbage ciphertext", api + "doLogin",
+       "id=" + garbage256 + "&pwd=" + garbage256 + "&osType=" + garbage256,
        "application/x-www-form-urlencoded"},
       {"duplicate name", api + "checkVersion", "os=a&os=b", "application/x-www-form-urlencoded"},
       {"unknown operation", api + "doMagic", "a=b", "application/x-www-form-urlencoded"},
-      {"unknown session", api + "SID:nosuchsession/getFnStatus", "cn=x", "application/x-www-form-urlencoded"},
+      {"unknown session", api + "SID:nosuchsession/getFnStatus", "cn=x",
+       "application/x-www-form-urlencoded"},
       {"not a form type", api + "checkVersion", "{\"os\":\"mac\"}", "application/json"},
-      {"oversized", api + "doLogin", "id=" + std::string(2 * 1024 * 1024, 'A'), "application/x-www-form-urlencoded"},
+      {"oversized", api + "doLogin", "id=" + std::string(2 * 1024 * 1024, 'A'),
+       "application/x-www-form-urlencoded"},
   };
   for (const Case &c : cases) {
     const RawResult r = rawPost(gateway(), c.path, c.body, c.contentType);
     EXPECT_TRUE(r.answered) << c.what;
-    EXPECT_TRUE(r.status == 200 || (r.status >= 400 && r.status < 500)) << c.what << " " << r.status;
+    EXPECT_TRUE(r.status == 200 || (r.status >= 400 && r.status < 500))
+        << c.what << " " << r.status;
     if (r.status == 200) {
       EXPECT_FALSE(r.body.empty()) << c.what;
     }
   }
-  const RawResult big = rawPost(gateway(), api + "doLogin", "id=" + std::string(2 * 1024 * 1024, 'A'));
+  const RawResult big =
+      rawPost(gateway(), api + "doLogin", "id=" + std::string(2 * 1024 * 1024, 'A'));
   EXPECT_EQ(big.status, 413);
   // Still serving, and the garbage was refused rather than accepted.
   GatewayTestClient client;
@@ -90,10 +98,14 @@ TEST_F(DevGatewayTest, FiftyClientsSignInAndQueryAtOnce) {
       const GatewayReply cfg = client.pub("getSysCfg", {{"version", "1.0"}});
       const GatewayReply status = client.aes("getFnStatus", {{"cn", user.cn()}});
       const GatewayReply cert = client.aes("qryCert", {{"cn", user.cn()}});
-      if (login.code() != "0" || login.root.value("cn") != user.cn()) failures[size_t(i)] = "sign-in";
-      else if (cfg.root.value("pfx.pwd.minLen").isEmpty()) failures[size_t(i)] = "configuration";
-      else if (status.root.value("fnStatus") != "10") failures[size_t(i)] = "function status";
-      else if (cert.code() == "0" || cert.code() == "<none>") failures[size_t(i)] = "certificate query";
+      if (login.code() != "0" || login.root.value("cn") != user.cn())
+        failures[size_t(i)] = "sign-in";
+      else if (cfg.root.value("pfx.pwd.minLen").isEmpty())
+        failures[size_t(i)] = "configuration";
+      else if (status.root.value("fnStatus") != "10")
+        failures[size_t(i)] = "function status";
+      else if (cert.code() == "0" || cert.code() == "<none>")
+        failures[size_t(i)] = "certificate query";
     });
   }
   for (std::thread &t : threads) t.join();

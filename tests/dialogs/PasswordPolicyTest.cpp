@@ -1,13 +1,13 @@
-#include "dialogs/core/PasswordPolicy.h"
-
 #include <gtest/gtest.h>
+
+#include "dialogs/core/PasswordPolicy.h"
 
 namespace {
 using Cfg = QMap<QString, QString>;
 
-const Cfg kStrict{{"pfx.pwd.minLen", "8"},     {"pfx.pwd.maxLen", " 12"},
-                  {"pfx.pwd.digit", "Y"},      {"pfx.pwd.UCAlpha", "Y"},
-                  {"pfx.pwd.LCAlph", "Y"},     {"pfx.pwd.punctuation", "Y"},
+const Cfg kStrict{{"pfx.pwd.minLen", "8"},      {"pfx.pwd.maxLen", " 12"},
+                  {"pfx.pwd.digit", "Y"},       {"pfx.pwd.UCAlpha", "Y"},
+                  {"pfx.pwd.LCAlph", "Y"},      {"pfx.pwd.punctuation", "Y"},
                   {"pfx.pwd.prompt", "8-12 碼"}};
 
 TEST(PasswordPolicy, ReadsConfigurationExactly) {
@@ -61,10 +61,12 @@ TEST(PasswordPolicy, ChangeRulesAllowEmptyAndCountUtf16) {
   EXPECT_EQ(changePasswordViolation("", "x", "x", none), QString("憑證儲存路徑未指定"));
   PasswordPolicy min8;
   min8.pfxPwdMinLen = 8;
-  EXPECT_EQ(changePasswordViolation("/a.pfx", "abc", "abd", min8), QString("新密碼與新密碼確認不同"));
+  EXPECT_EQ(changePasswordViolation("/a.pfx", "abc", "abd", min8),
+            QString("新密碼與新密碼確認不同"));
   EXPECT_EQ(changePasswordViolation("/a.pfx", "1234567", "1234567", min8), QString("密碼長度不足"));
   EXPECT_FALSE(min8.violation(QString("123456") + QString::fromUtf8("😀")));  // 6 + 2 code units
-  EXPECT_EQ(changePasswordFailure(52301), QString("無法讀取憑證，請確認您的憑證路徑正確並具備讀取權限"));
+  EXPECT_EQ(changePasswordFailure(52301),
+            QString("無法讀取憑證，請確認您的憑證路徑正確並具備讀取權限"));
   EXPECT_TRUE(changePasswordFailure(52303).startsWith("密碼變更失敗"));
 }
 }  // namespace

@@ -1,24 +1,26 @@
 // What the certificate operations put on the wire, read back by a scripted gateway.
+#include <gtest/gtest.h>
+
+#include <QDir>
+
 #include "ScriptedGateway.h"
 #include "common/ResultCodes.h"
 #include "gateway/VAROLib.h"
 #include "support/OpensslCli.h"
 #include "support/TempHome.h"
 
-#include <QDir>
-#include <gtest/gtest.h>
-
 namespace {
 const QString kOk = "<Root><rtnCode>0</rtnCode></Root>";
 
 QString status(const char *fn) {
-  return QString("<Root><rtnCode>0</rtnCode><fnStatus>%1</fnStatus><certCount>1</certCount>"
-                 "<effectCertCount>1</effectCertCount></Root>")
+  return QString(
+             "<Root><rtnCode>0</rtnCode><fnStatus>%1</fnStatus><certCount>1</certCount>"
+             "<effectCertCount>1</effectCertCount></Root>")
       .arg(fn);
 }
 
 class CertificateRequest : public ::testing::Test {
-protected:
+ protected:
   void SetUp() override {
     lib.setAesKey(ScriptedGateway::kAesKey);
     lib.setSessionId(QString("S9"));
@@ -42,8 +44,9 @@ protected:
 
 TEST_F(CertificateRequest, NewApplicationSendsStrippedRequest) {
   gateway.script("getFnStatus", status("10"));
-  gateway.script("applyCert", "<Root><rtnCode>0</rtnCode><cert>MIIB</cert>"
-                              "<certInfo><certId>42</certId><x>y</x></certInfo></Root>");
+  gateway.script("applyCert",
+                 "<Root><rtnCode>0</rtnCode><cert>MIIB</cert>"
+                 "<certInfo><certId>42</certId><x>y</x></certInfo></Root>");
   std::optional<QString> key, cert, err;
   std::optional<CertInfo> record;
   ASSERT_EQ(lib.applyCert("A123456789-00", &key, &cert, &record, &err), 0);
@@ -58,15 +61,16 @@ TEST_F(CertificateRequest, NewApplicationSendsStrippedRequest) {
   EXPECT_TRUE(csr.contains("\n"));
   EXPECT_EQ(gateway.plain(req, "userId"), "A123456789");
   // The stripped text is still the request: re-armoured, openssl verifies it.
-  const QString pem = "-----BEGIN CERTIFICATE REQUEST-----\n" + csr +
-                      "-----END CERTIFICATE REQUEST-----\n";
+  const QString pem =
+      "-----BEGIN CERTIFICATE REQUEST-----\n" + csr + "-----END CERTIFICATE REQUEST-----\n";
   EXPECT_TRUE(runOpenssl({"req", "-verify", "-noout"}, pem.toUtf8()).ok());
   EXPECT_EQ(keyFiles(), 1);
 }
 
 TEST_F(CertificateRequest, UnfinishedApplicationSendsEmptyRequest) {
   gateway.script("getFnStatus", status("20"));
-  gateway.script("applyCert", "<Root><rtnCode>0</rtnCode><certInfo><certId>7</certId></certInfo></Root>");
+  gateway.script("applyCert",
+                 "<Root><rtnCode>0</rtnCode><certInfo><certId>7</certId></certInfo></Root>");
   std::optional<QString> key, cert, err;
   std::optional<CertInfo> record;
   ASSERT_EQ(lib.applyCert("A123456789-00", &key, &cert, &record, &err), 0);
@@ -113,7 +117,9 @@ TEST_F(CertificateRequest, RenewalStatesBeforeAnyKey) {
 TEST_F(CertificateRequest, UnfinishedRenewalSendsEmptyRequestAndSignature) {
   gateway.script("getFnStatus", status("02"));
   gateway.script("qryLastActiveCert", "<Root><rtnCode>0</rtnCode><serial>1A2B</serial></Root>");
-  gateway.script("renewCert", "<Root><rtnCode>0</rtnCode><cert>MIIC</cert><certInfo><certId>3</certId></certInfo></Root>");
+  gateway.script(
+      "renewCert",
+      "<Root><rtnCode>0</rtnCode><cert>MIIC</cert><certInfo><certId>3</certId></certInfo></Root>");
   std::optional<QString> cert, err;
   std::optional<CertInfo> record;
   ASSERT_EQ(lib.renewCert("A123456789-00", "", "", &cert, &record, &err), 0);

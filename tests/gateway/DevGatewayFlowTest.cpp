@@ -1,20 +1,21 @@
 // The gateway client's operations against the development gateway.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFileInfo>
+#include <QRegularExpression>
+
 #include "common/GatewaySettings.h"
 #include "common/ResultCodes.h"
 #include "gateway/VAROLib.h"
 #include "support/DevGatewayProcess.h"
 #include "support/TempHome.h"
 
-#include <QDir>
-#include <QFileInfo>
-#include <QRegularExpression>
-#include <gtest/gtest.h>
-
 namespace {
 const QString kPfxPassword = "Abcd1234x";
 
 class DevGatewayFlow : public ::testing::Test {
-protected:
+ protected:
   void SetUp() override {
     ASSERT_TRUE(gateway.started());
     gateway.applySettings();
@@ -38,7 +39,8 @@ protected:
     const QString path = home.file("Desktop/VARO/mine.pfx");
     EXPECT_EQ(lib.exportCert(*cert, key, path, kPfxPassword, &err), 0);
     if (activate) {
-      EXPECT_EQ(lib.activeCert(record->value("certId").toInt(), home.file("Desktop/VARO"), &err), 0);
+      EXPECT_EQ(lib.activeCert(record->value("certId").toInt(), home.file("Desktop/VARO"), &err),
+                0);
     }
     return path;
   }
@@ -73,7 +75,8 @@ TEST_F(DevGatewayFlow, RefusalsAndNoAnswer) {
 TEST_F(DevGatewayFlow, IdentityCheck) {
   std::optional<QString> err;
   EXPECT_EQ(lib.qorIDVerify(gateway.demoId(), gateway.demoPin(), gateway.demoBirthday(), &err), 0);
-  EXPECT_EQ(lib.qorIDVerify(gateway.demoId(), gateway.demoPin(), "19000101", &err), rc::kLoginRefused);
+  EXPECT_EQ(lib.qorIDVerify(gateway.demoId(), gateway.demoPin(), "19000101", &err),
+            rc::kLoginRefused);
   EXPECT_TRUE(err->startsWith("<"));
 }
 
@@ -97,7 +100,8 @@ TEST_F(DevGatewayFlow, ApplicationActivationAndQueries) {
   EXPECT_TRUE(lib.getClientCertInfo(path, kPfxPassword, cn, last->value("issuer"),
                                     last->value("serial"), std::nullopt));
   EXPECT_FALSE(lib.getClientCertInfo(path, kPfxPassword, cn, std::nullopt, "ABC", std::nullopt));
-  EXPECT_FALSE(lib.getClientCertInfo(path, "wrong", std::nullopt, std::nullopt, std::nullopt, std::nullopt));
+  EXPECT_FALSE(
+      lib.getClientCertInfo(path, "wrong", std::nullopt, std::nullopt, std::nullopt, std::nullopt));
 }
 
 TEST_F(DevGatewayFlow, UnfinishedApplicationUsesStoredKey) {
@@ -111,7 +115,8 @@ TEST_F(DevGatewayFlow, UnfinishedApplicationUsesStoredKey) {
   EXPECT_EQ(key2, QString(""));
   EXPECT_EQ(cert2, cert);
   const QString path = home.file("later.pfx");
-  EXPECT_EQ(lib.exportCert(*cert2, key2, path, kPfxPassword, &err), 0);  // key found among key files
+  EXPECT_EQ(lib.exportCert(*cert2, key2, path, kPfxPassword, &err),
+            0);  // key found among key files
   EXPECT_EQ(lib.activeCert(record2->value("certId").toInt(), std::nullopt, &err), 0);
   EXPECT_TRUE(status().startsWith('0'));
 }

@@ -2,16 +2,16 @@
 
 // A gateway that answers from a script: operation name → reply XML, encrypted in the
 // operation's mode. For replies a correct gateway never sends.
+#include <QStringEncoder>
+#include <QStringList>
+
 #include "PeerCipher.h"
 #include "common/GatewaySettings.h"
 #include "support/TestHttpsServer.h"
 #include "support/TestKeys.h"
 
-#include <QStringEncoder>
-#include <QStringList>
-
 class ScriptedGateway {
-public:
+ public:
   static inline const QString kAesKey = "K7mQ2xV9pL4sT8wZ-session";
 
   ScriptedGateway() : server_([this](const TestHttpsServer::Request &r) { return answer(r); }) {
@@ -40,7 +40,7 @@ public:
     return QString::fromUtf8(bytes.value_or(QByteArray()));
   }
 
-private:
+ private:
   static bool publicKeyMode(const QString &op) {
     return QStringList{"checkVersion", "doLogin", "getSysCfg", "doQORIdVerify"}.contains(op);
   }

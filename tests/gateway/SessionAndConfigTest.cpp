@@ -1,22 +1,22 @@
 // Session and configuration operations against replies a correct gateway would not all send.
+#include <gtest/gtest.h>
+
 #include "ScriptedGateway.h"
 #include "common/ResultCodes.h"
 #include "gateway/VAROLib.h"
 #include "support/TempHome.h"
 
-#include <gtest/gtest.h>
-
 namespace {
-const QString kSignedIn =
-    "<Root><rtnCode>0</rtnCode><rtnMsg></rtnMsg><aeskey>" + ScriptedGateway::kAesKey +
-    "</aeskey><cn>A123456789-00</cn></Root>";  // no sessionId
+const QString kSignedIn = "<Root><rtnCode>0</rtnCode><rtnMsg></rtnMsg><aeskey>" +
+                          ScriptedGateway::kAesKey +
+                          "</aeskey><cn>A123456789-00</cn></Root>";  // no sessionId
 const QString kConfig =
     "<Root><rtnCode>0</rtnCode><default.pfxFilePath>#desktop#\\Cert</default.pfxFilePath>"
     "<default.pfxFileName>#userId#.pfx</default.pfxFileName><pfx.pwd.minLen>8</pfx.pwd.minLen>"
     "<group><a>1</a><b>2</b></group></Root>";
 
 class SessionAndConfig : public ::testing::Test {
-protected:
+ protected:
   TempHome home;
   ScriptedGateway gateway;
   VAROLib lib;
@@ -25,8 +25,9 @@ protected:
 TEST_F(SessionAndConfig, SignInWithoutSessionIdKeepsPlainUrls) {
   gateway.script("doLogin", kSignedIn);
   gateway.script("getSysCfg", kConfig);
-  gateway.script("getFnStatus", "<Root><rtnCode>0</rtnCode><fnStatus>10</fnStatus>"
-                                "<effectCertCount> -2x</effectCertCount></Root>");
+  gateway.script("getFnStatus",
+                 "<Root><rtnCode>0</rtnCode><fnStatus>10</fnStatus>"
+                 "<effectCertCount> -2x</effectCertCount></Root>");
   std::optional<QString> err;
   ASSERT_EQ(lib.login("A123456789", "pw", &err), 0);
   EXPECT_EQ(lib.getSessionId(), QString(""));
@@ -37,7 +38,8 @@ TEST_F(SessionAndConfig, SignInWithoutSessionIdKeepsPlainUrls) {
   EXPECT_EQ(status, QString("10"));
   EXPECT_EQ(count, 0);  // element missing
   EXPECT_EQ(effective, -2);
-  for (const auto &r : gateway.requests()) EXPECT_FALSE(r.path.contains("SID:")) << r.path.toStdString();
+  for (const auto &r : gateway.requests())
+    EXPECT_FALSE(r.path.contains("SID:")) << r.path.toStdString();
   EXPECT_EQ(gateway.operations(), (QStringList{"doLogin", "getSysCfg", "getFnStatus"}));
 }
 
@@ -63,7 +65,7 @@ TEST_F(SessionAndConfig, ConfigRetriedAfterFailureThenFetchedOnce) {
   gateway.script("getSysCfg", kConfig);
   EXPECT_EQ(lib.getSysCfg("pfx.pwd.minLen"), QString("8"));
   EXPECT_EQ(lib.getSysCfg("rtnCode"), QString("0"));
-  EXPECT_FALSE(lib.getSysCfg("group"));  // two children: not configuration
+  EXPECT_FALSE(lib.getSysCfg("group"));                // two children: not configuration
   EXPECT_FALSE(lib.getSysCfg("env.userPfxFilePath"));  // no identity number yet
   EXPECT_EQ(gateway.operations(), (QStringList{"getSysCfg", "getSysCfg"}));
   EXPECT_EQ(lib.getSysCfg("env.clientVersion"), QString("1.0"));
@@ -88,18 +90,19 @@ TEST_F(SessionAndConfig, FolderTemplateNormalisation) {
   struct Case {
     const char *folder;
     std::optional<QString> stored;
-  } cases[] = {{"C:\\Users\\#userId#", "C:/Users/#userId#/"},
-               {"/home/u/", "/home/u/"},
-               {"", std::nullopt}};
+  } cases[] = {
+      {"C:\\Users\\#userId#", "C:/Users/#userId#/"}, {"/home/u/", "/home/u/"}, {"", std::nullopt}};
   for (const Case &c : cases) {
     VAROLib fresh;
     gateway.script("getSysCfg", QString("<Root><rtnCode>0</rtnCode><default.pfxFilePath>%1"
-                                        "</default.pfxFilePath></Root>").arg(c.folder));
+                                        "</default.pfxFilePath></Root>")
+                                    .arg(c.folder));
     fresh.getSysCfg("");
     const auto cfg = fresh.getSvrCfg();
     ASSERT_TRUE(cfg);
-    EXPECT_EQ(cfg->contains("default.pfxFilePath") ? std::optional<QString>(cfg->value("default.pfxFilePath"))
-                                                   : std::nullopt,
+    EXPECT_EQ(cfg->contains("default.pfxFilePath")
+                  ? std::optional<QString>(cfg->value("default.pfxFilePath"))
+                  : std::nullopt,
               c.stored)
         << c.folder;
   }

@@ -44,7 +44,9 @@ FakeOpener::FakeOpener() : oldPath_(qgetenv("PATH")) {
   qputenv("PATH", dir_.path().toLocal8Bit() + ':' + oldPath_);
 }
 
-FakeOpener::~FakeOpener() { qputenv("PATH", oldPath_); }
+FakeOpener::~FakeOpener() {
+  qputenv("PATH", oldPath_);
+}
 
 QStringList FakeOpener::calls() const {
   QFile file(dir_.filePath(QStringLiteral("calls")));
@@ -52,7 +54,9 @@ QStringList FakeOpener::calls() const {
   return QString::fromUtf8(file.readAll()).split(u'\n', Qt::SkipEmptyParts);
 }
 
-void FakeOpener::removeFromPath() { qputenv("PATH", dir_.filePath(QStringLiteral("empty")).toLocal8Bit()); }
+void FakeOpener::removeFromPath() {
+  qputenv("PATH", dir_.filePath(QStringLiteral("empty")).toLocal8Bit());
+}
 
 void resetGatewayClient() {
   VAROLib &lib = AppDelegate::getVAROlib();

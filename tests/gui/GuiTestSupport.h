@@ -1,8 +1,5 @@
 #pragma once
 
-#include "controller/AppDelegate.h"
-#include "controller/IdleClock.h"
-
 #include <QMainWindow>
 #include <QObject>
 #include <QStringList>
@@ -10,18 +7,21 @@
 #include <QTimer>
 #include <chrono>
 
+#include "controller/AppDelegate.h"
+#include "controller/IdleClock.h"
+
 // Answers every waiting alert that comes up: records "headline|body" and presses the button
 // scripted for it ("好" when nothing is scripted).
 class AlertAnswerer : public QObject {
   Q_OBJECT
-public:
+ public:
   explicit AlertAnswerer(QStringList *events = nullptr);
   void script(const QStringList &buttonTitles) { script_ = buttonTitles; }
   QStringList alerts() const { return alerts_; }
   QStringList bodies() const;
   void clear() { alerts_.clear(); }
 
-private:
+ private:
   void poll();
   QTimer timer_;
   QStringList script_;
@@ -31,17 +31,19 @@ private:
 
 // The controller with its flows recorded instead of run.
 class RecordingDelegate : public AppDelegate {
-public:
+ public:
   explicit RecordingDelegate(QStringList *events) : events_(events) {}
   int32_t doApplyCert(const QString &cn) override { return record("doApplyCert", cn); }
   int32_t doRenewCert(const QString &cn) override { return record("doRenewCert", cn); }
   int32_t doQrySvrCertInfo(const QString &cn) override { return record("doQrySvrCertInfo", cn); }
-  int32_t doQryClntCertInfo(const QString &cn, bool) override { return record("doQryClntCertInfo", cn); }
+  int32_t doQryClntCertInfo(const QString &cn, bool) override {
+    return record("doQryClntCertInfo", cn);
+  }
   int32_t doChangePfxPwd(const QString &cn) override { return record("doChangePfxPwd", cn); }
   int32_t doDepCert(const QString &cn) override { return record("doDepCert", cn); }
   int32_t doRmvDepCert(const QString &cn) override { return record("doRmvDepCert", cn); }
 
-private:
+ private:
   int32_t record(const char *flow, const QString &) {
     events_->append(QString::fromLatin1(flow));
     return -1;
@@ -51,7 +53,7 @@ private:
 
 // A clock the test moves by hand.
 class ManualClock {
-public:
+ public:
   IdleClock::TimeSource source() {
     return [this] { return now_; };
   }
@@ -64,21 +66,21 @@ public:
                         std::chrono::duration<double>(secondsAfterStart));
   }
 
-private:
+ private:
   IdleClock::TimePoint start_ = IdleClock::TimePoint(std::chrono::hours(1000));
   IdleClock::TimePoint now_ = start_;
 };
 
 // An "xdg-open" of our own first on PATH that records its arguments, one line per call.
 class FakeOpener {
-public:
+ public:
   FakeOpener();
   ~FakeOpener();
   QStringList calls() const;
   // Leaves no opener on PATH at all.
   void removeFromPath();
 
-private:
+ private:
   QTemporaryDir dir_;
   QByteArray oldPath_;
 };

@@ -1,8 +1,14 @@
 // The browser-choice dialog and the deployment flows, with fake browsers and, for the flows,
 // the development gateway. The controller's own sheets and waiting alerts carry the flows; only
 // the load-certificate dialog is scripted.
-#include "GuiTestSupport.h"
+#include <QApplication>
+#include <QMainWindow>
+#include <QPushButton>
+#include <QTest>
+#include <QToolButton>
+#include <memory>
 
+#include "GuiTestSupport.h"
 #include "common/GatewaySettings.h"
 #include "deployment/FakeBrowsers.h"
 #include "deployment/ui/DepCertWindowController.h"
@@ -12,13 +18,6 @@
 #include "support/LogCapture.h"
 #include "support/TempHome.h"
 
-#include <QApplication>
-#include <QMainWindow>
-#include <QPushButton>
-#include <QTest>
-#include <QToolButton>
-#include <memory>
-
 namespace {
 const QString kSafari = ApplicationRegistry::kSafari;
 const QString kChrome = ApplicationRegistry::kChrome;
@@ -26,8 +25,11 @@ const QString kFirefox = ApplicationRegistry::kFirefox;
 const QString kPfxPassword = QStringLiteral("Abcd1234x");
 
 BrowserInfo record(const QString &id, const QString &name, bool selected) {
-  return {{"bundleId", id}, {"name", name}, {"path", "/nonexistent/" + name + ".desktop"},
-          {"defaultBrowser", "N"}, {"selected", selected ? "Y" : "N"}};
+  return {{"bundleId", id},
+          {"name", name},
+          {"path", "/nonexistent/" + name + ".desktop"},
+          {"defaultBrowser", "N"},
+          {"selected", selected ? "Y" : "N"}};
 }
 
 QStringList idsOf(const BrowserInfoList &records) {
@@ -37,13 +39,15 @@ QStringList idsOf(const BrowserInfoList &records) {
 }
 
 struct Recorder : DepCertWindowControllerDelegate {
-  void getDepCertWindowData(const BrowserInfoList &browsersInfo) override { received << browsersInfo; }
+  void getDepCertWindowData(const BrowserInfoList &browsersInfo) override {
+    received << browsersInfo;
+  }
   QList<BrowserInfoList> received;
 };
 
 // The controller as the deployment flows see it; the load dialog answers as scripted.
 class ControllerHost : public DeploymentHost {
-public:
+ public:
   explicit ControllerHost(AppDelegate &controller) : controller_(controller) {}
   VAROLib &getVAROlib() override { return AppDelegate::getVAROlib(); }
   QWidget *mainWindow() override { return controller_.window(); }
@@ -61,14 +65,14 @@ public:
   QMap<QString, QString> loadResult;
   QStringList expectations;
 
-private:
+ private:
   AppDelegate &controller_;
 };
 }  // namespace
 
 class DepCertTest : public QObject {
   Q_OBJECT
-private slots:
+ private slots:
   void init() { resetGatewayClient(); }
 
   // ------------------------------------------------------------------------ the dialog alone
@@ -82,7 +86,8 @@ private slots:
     auto *dialog = new DepCertWindowController(controller.window());
     dialog->setDelegate(&recorder);
     dialog->setSelectMode("M");
-    dialog->setBrowsersInfo({record(kSafari, "Safari", false), record(kChrome, "Google Chrome", true),
+    dialog->setBrowsersInfo({record(kSafari, "Safari", false),
+                             record(kChrome, "Google Chrome", true),
                              record(kFirefox, "Firefox", false)});
     QList<int> codes;
     controller.beginSheet(dialog, [&](int code) { codes << code; });
@@ -101,7 +106,8 @@ private slots:
     clickAsUser(dialog->btnOk());
     QCOMPARE(codes, QList<int>{1});
     QCOMPARE(recorder.received.size(), 1);
-    QCOMPARE(idsOf(recorder.received.first()), (QStringList{kSafari, kFirefox}));  // not click order
+    QCOMPARE(idsOf(recorder.received.first()),
+             (QStringList{kSafari, kFirefox}));  // not click order
     QCOMPARE(recorder.received.first().first().value("name"), QString("Safari"));
   }
 
@@ -113,7 +119,8 @@ private slots:
     auto *dialog = new DepCertWindowController(controller.window());
     dialog->setDelegate(&recorder);
     dialog->setSelectMode("S");
-    dialog->setBrowsersInfo({record(kChrome, "Chromium", true), record(kFirefox, "Firefox", false)});
+    dialog->setBrowsersInfo(
+        {record(kChrome, "Chromium", true), record(kFirefox, "Firefox", false)});
     controller.beginSheet(dialog, {});
     QVERIFY(QTest::qWaitForWindowExposed(dialog));
     QVERIFY(!dialog->imgBtnSafari()->isVisible());  // not installed: no button
@@ -170,7 +177,8 @@ private slots:
     AlertAnswerer answerer;
     QCOMPARE(f.flow.doDepCert(f.cn), 0);
     const CertInfo last = *f.lib().getLastActiveCertInfo(f.cn);
-    QCOMPARE(f.host.expectations, (QStringList{last.value("cn"), last.value("issuer"), last.value("hexSerial"), ""}));
+    QCOMPARE(f.host.expectations,
+             (QStringList{last.value("cn"), last.value("issuer"), last.value("hexSerial"), ""}));
     QCOMPARE(f.lib().getCurrentPfxFilePath(), std::optional<QString>(f.pfx));
     QCOMPARE(answerer.bodies(), QStringList{"接下來將為您進行瀏覽器憑證安裝"});
     const QStringList calls = f.browsers.waitForCalls(2);
@@ -182,7 +190,8 @@ private slots:
     answerer.clear();
     f.lib().setSysCfg("depCert.selectedBrowser", "Internet Explorer");
     f.flow.doDepCert(f.cn);
-    QCOMPARE(answerer.bodies(), (QStringList{"接下來將為您進行瀏覽器憑證安裝", "瀏覽器憑證安裝失敗"}));
+    QCOMPARE(answerer.bodies(),
+             (QStringList{"接下來將為您進行瀏覽器憑證安裝", "瀏覽器憑證安裝失敗"}));
 
     answerer.clear();
     f.host.loadCode = 0;
@@ -247,7 +256,7 @@ private slots:
     QVERIFY(answerer.alerts().isEmpty());  // nothing is shown
   }
 
-private:
+ private:
   // A signed-in controller with an activated certificate saved to a file, two fake browsers
   // (Firefox the default https handler) and the flows over it.
   struct Fixture {

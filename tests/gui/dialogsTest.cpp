@@ -1,12 +1,4 @@
 // The save, load and change-password sheets, the agreement and the identity check, alone.
-#include "checks/QORBirthdayWindow.h"
-#include "checks/UserAgreementWindowController.h"
-#include "dialogs/ChgPfxPwdWindowController.h"
-#include "dialogs/LoadPfxWindowController.h"
-#include "dialogs/SavePfxWindowController.h"
-#include "support/OpensslCli.h"
-#include "support/TempHome.h"
-
 #include <QApplication>
 #include <QCheckBox>
 #include <QDateEdit>
@@ -19,10 +11,18 @@
 #include <QTimer>
 #include <QtTest>
 
+#include "checks/QORBirthdayWindow.h"
+#include "checks/UserAgreementWindowController.h"
+#include "dialogs/ChgPfxPwdWindowController.h"
+#include "dialogs/LoadPfxWindowController.h"
+#include "dialogs/SavePfxWindowController.h"
+#include "support/OpensslCli.h"
+#include "support/TempHome.h"
+
 namespace {
 // Presses "確定" on every error alert and keeps its message.
 class ErrorAnswerer {
-public:
+ public:
   ErrorAnswerer() {
     QObject::connect(&timer_, &QTimer::timeout, [this] {
       if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
@@ -34,7 +34,7 @@ public:
   }
   QStringList messages;
 
-private:
+ private:
   QTimer timer_;
 };
 
@@ -47,7 +47,8 @@ Issued makeCertificate(const QString &folder, const QString &name) {
   const QString key = folder + "/" + name + ".key";
   const QString cert = folder + "/" + name + ".pem";
   runOpenssl({"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", key, "-out", cert,
-              "-days", "30", "-subj", "/CN=" + name, "-addext", "basicConstraints=critical,CA:FALSE"});
+              "-days", "30", "-subj", "/CN=" + name, "-addext",
+              "basicConstraints=critical,CA:FALSE"});
   const auto der = runOpenssl({"x509", "-in", cert, "-outform", "DER"});
   QFile keyFile(key);
   keyFile.open(QIODevice::ReadOnly);
@@ -81,7 +82,7 @@ struct ChangeRecorder : ChgPfxPwdWindowControllerDelegate {
 class DialogsTest : public QObject {
   Q_OBJECT
 
-private slots:
+ private slots:
   void initTestCase() {
     alice = makeCertificate(keys.path(), "AB12345678-00");
     bob = makeCertificate(keys.path(), "CD87654321-00");
@@ -100,11 +101,26 @@ private slots:
     QTest::addColumn<QString>("pwd");
     QTest::addColumn<QString>("cfm");
     QTest::addColumn<QString>("message");
-    QTest::newRow("no path") << "" << "Abcdefg1" << "Abcdefg1" << "憑證檔儲存路徑未指定!!";
-    QTest::newRow("no password") << "P" << "" << "" << "密碼空白!!";
-    QTest::newRow("confirmation before length") << "P" << "a" << "b" << "密碼與密碼確認值不同!!";
-    QTest::newRow("length before classes") << "P" << "abc" << "abc" << "密碼長度不足";
-    QTest::newRow("digit") << "P" << "Abcdefgh" << "Abcdefgh" << "憑證檔密碼必需包含數字";
+    QTest::newRow("no path") << ""
+                             << "Abcdefg1"
+                             << "Abcdefg1"
+                             << "憑證檔儲存路徑未指定!!";
+    QTest::newRow("no password") << "P"
+                                 << ""
+                                 << ""
+                                 << "密碼空白!!";
+    QTest::newRow("confirmation before length") << "P"
+                                                << "a"
+                                                << "b"
+                                                << "密碼與密碼確認值不同!!";
+    QTest::newRow("length before classes") << "P"
+                                           << "abc"
+                                           << "abc"
+                                           << "密碼長度不足";
+    QTest::newRow("digit") << "P"
+                           << "Abcdefgh"
+                           << "Abcdefgh"
+                           << "憑證檔密碼必需包含數字";
   }
   void saveRulesFirstFailureWinsFieldsKept() {
     QFETCH(QString, path);
@@ -180,10 +196,14 @@ private slots:
     SavePfxWindowController dialog;
     dialog.pfxFileName = QString("mine.pfx");
     dialog.windowDidLoad();
-    dialog.fileChooser = [&](QWidget *, const FileChoice &) { return std::optional<QString>(home.path()); };
+    dialog.fileChooser = [&](QWidget *, const FileChoice &) {
+      return std::optional<QString>(home.path());
+    };
     dialog.btnBrowserFilePathOnClick();
     QCOMPARE(dialog.lblPfxFilePath()->text(), home.path() + "/mine.pfx");
-    dialog.fileChooser = [](QWidget *, const FileChoice &) { return std::optional<QString>("/x/other.pfx"); };
+    dialog.fileChooser = [](QWidget *, const FileChoice &) {
+      return std::optional<QString>("/x/other.pfx");
+    };
     dialog.btnBrowserFilePathOnClick();
     QCOMPARE(dialog.lblPfxFilePath()->text(), QString("/x/other.pfx"));
   }
@@ -193,10 +213,22 @@ private slots:
     QTest::addColumn<QString>("hash");
     QTest::addColumn<QString>("cn");
     QTest::addColumn<QString>("message");
-    QTest::newRow("wrong password") << "nope" << "" << "" << "憑證檔格式錯誤或不是指定的憑證檔!!";
-    QTest::newRow("hash before cn") << "Pw-12345" << "00" << "other" << "錯誤的憑證檔(憑證雜湊值錯誤)，請重新選擇憑證";
-    QTest::newRow("cn in other case") << "Pw-12345" << "" << "ab12345678-00" << "錯誤的憑證檔(CN錯誤)，請重新選擇憑證";
-    QTest::newRow("accepted") << "Pw-12345" << "" << "AB12345678-00" << "";
+    QTest::newRow("wrong password") << "nope"
+                                    << ""
+                                    << ""
+                                    << "憑證檔格式錯誤或不是指定的憑證檔!!";
+    QTest::newRow("hash before cn") << "Pw-12345"
+                                    << "00"
+                                    << "other"
+                                    << "錯誤的憑證檔(憑證雜湊值錯誤)，請重新選擇憑證";
+    QTest::newRow("cn in other case") << "Pw-12345"
+                                      << ""
+                                      << "ab12345678-00"
+                                      << "錯誤的憑證檔(CN錯誤)，請重新選擇憑證";
+    QTest::newRow("accepted") << "Pw-12345"
+                              << ""
+                              << "AB12345678-00"
+                              << "";
   }
   void loadChecksInOrderAndEmptiesPassword() {
     QFETCH(QString, password);
@@ -241,10 +273,19 @@ private slots:
     QTest::addColumn<QString>("newPwd");
     QTest::addColumn<QString>("cfm");
     QTest::addColumn<QString>("message");
-    QTest::newRow("confirmation first") << "Pw-12345" << "abc" << "abd" << "新密碼與新密碼確認不同";
-    QTest::newRow("length before old password") << "wrong" << "Short1" << "Short1" << "密碼長度不足";
-    QTest::newRow("wrong old password") << "wrong" << "Longer-12" << "Longer-12"
-                                        << "密碼變更失敗，請檢查並確認您的憑證資訊及舊密碼正確後，再重新嘗試變更";
+    QTest::newRow("confirmation first") << "Pw-12345"
+                                        << "abc"
+                                        << "abd"
+                                        << "新密碼與新密碼確認不同";
+    QTest::newRow("length before old password") << "wrong"
+                                                << "Short1"
+                                                << "Short1"
+                                                << "密碼長度不足";
+    QTest::newRow("wrong old password")
+        << "wrong"
+        << "Longer-12"
+        << "Longer-12"
+        << "密碼變更失敗，請檢查並確認您的憑證資訊及舊密碼正確後，再重新嘗試變更";
   }
   void changePasswordRulesEmptyAllFields() {
     QFETCH(QString, oldPwd);
@@ -319,7 +360,7 @@ private slots:
     QCOMPARE(finished.value(0).value(0).toInt(), 1);
   }
 
-private:
+ private:
   QTemporaryDir keys;
   Issued alice;
   Issued bob;

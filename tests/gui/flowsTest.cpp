@@ -1,7 +1,20 @@
 // The certificate flows of the main window against the development gateway, with every sheet
 // and alert answered as a user would.
-#include "GuiTestSupport.h"
+#include <QCheckBox>
+#include <QDateEdit>
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QSet>
+#include <QTableView>
+#include <QTest>
+#include <deque>
+#include <functional>
+#include <memory>
 
+#include "GuiTestSupport.h"
 #include "checks/QORBirthdayWindow.h"
 #include "checks/UserAgreementWindowController.h"
 #include "controller/BackgroundColorButton.h"
@@ -11,20 +24,6 @@
 #include "support/OpensslCli.h"
 #include "support/TempHome.h"
 
-#include <QCheckBox>
-#include <QDateEdit>
-#include <QDir>
-#include <QLabel>
-#include <QLineEdit>
-#include <QMessageBox>
-#include <QSet>
-#include <QPushButton>
-#include <QTableView>
-#include <QTest>
-#include <deque>
-#include <functional>
-#include <memory>
-
 namespace {
 const QString kPfxPassword = QStringLiteral("Abcd1234x");
 const QString kNewPassword = QStringLiteral("Wxyz5678q");
@@ -32,7 +31,7 @@ const QString kNewPassword = QStringLiteral("Wxyz5678q");
 // Answers the sheets on the main window in order: each step names the dialog class it expects
 // and what to do with it.
 class SheetDriver : public QObject {
-public:
+ public:
   using Step = std::function<void(QDialog *)>;
   explicit SheetDriver(QWidget *window) : window_(window) {
     connect(&timer_, &QTimer::timeout, this, &SheetDriver::poll);
@@ -42,10 +41,11 @@ public:
   bool done() const { return steps_.empty(); }
   QStringList seen;
 
-private:
+ private:
   void poll() {
     for (QDialog *dialog : window_->findChildren<QDialog *>()) {
-      if (!dialog->isVisible() || qobject_cast<QMessageBox *>(dialog) || handled_.contains(dialog)) continue;
+      if (!dialog->isVisible() || qobject_cast<QMessageBox *>(dialog) || handled_.contains(dialog))
+        continue;
       if (steps_.empty()) return;
       if (QString::fromLatin1(dialog->metaObject()->className()) != steps_.front().first) return;
       seen << steps_.front().first;
@@ -111,8 +111,9 @@ class FlowsTest : public QObject {
   }
   void skipBrowsers() {
     // The installation asks for the file first; declining it ends the installation.
-    sheets_->expect("LoadPfxWindowController",
-                    [](QDialog *d) { static_cast<LoadPfxWindowController *>(d)->btnCancelOnClick(); });
+    sheets_->expect("LoadPfxWindowController", [](QDialog *d) {
+      static_cast<LoadPfxWindowController *>(d)->btnCancelOnClick();
+    });
   }
   // A file holding a certificate of the same name but of another serial.
   QString otherSerialFile(const QString &cn) {
@@ -121,7 +122,8 @@ class FlowsTest : public QObject {
                 "-days", "30", "-subj", "/CN=" + cn, "-addext", "basicConstraints=CA:FALSE"});
     QFile keyFile(key);
     keyFile.open(QIODevice::ReadOnly);
-    const QString b64 = QString::fromLatin1(runOpenssl({"x509", "-in", cert, "-outform", "DER"}).out.toBase64());
+    const QString b64 =
+        QString::fromLatin1(runOpenssl({"x509", "-in", cert, "-outform", "DER"}).out.toBase64());
     const QString path = home_->file("other.pfx");
     RSAUtility().savePfxFile(b64, QString::fromUtf8(keyFile.readAll()), path, kPfxPassword);
     return path;
@@ -134,14 +136,14 @@ class FlowsTest : public QObject {
     skipBrowsers();
     app_->doApplyCert(*AppDelegate::getVAROlib().getCn());
     [&] {
-      QTRY_VERIFY2_WITH_TIMEOUT(sheets_->done() && !app_->currentSheet(),
-                                qPrintable(sheets_->seen.join(",") + " / " + alerts_->bodies().join(",")),
-                                30000);
+      QTRY_VERIFY2_WITH_TIMEOUT(
+          sheets_->done() && !app_->currentSheet(),
+          qPrintable(sheets_->seen.join(",") + " / " + alerts_->bodies().join(",")), 30000);
     }();
     return path;
   }
 
-private slots:
+ private slots:
   void init() {
     home_ = std::make_unique<TempHome>();
     gateway_ = std::make_unique<DevGatewayProcess>();
@@ -178,8 +180,9 @@ private slots:
 
   void cancelsEachWithItsOwnMessage() {
     const QString cn = *AppDelegate::getVAROlib().getCn();
-    sheets_->expect("UserAgreementWindowController",
-                    [](QDialog *d) { static_cast<UserAgreementWindowController *>(d)->btnCancelOnClick(); });
+    sheets_->expect("UserAgreementWindowController", [](QDialog *d) {
+      static_cast<UserAgreementWindowController *>(d)->btnCancelOnClick();
+    });
     app_->doApplyCert(cn);
     QTRY_VERIFY(sheets_->done() && !app_->currentSheet());
     QVERIFY(alerts_->bodies().isEmpty());
@@ -194,8 +197,9 @@ private slots:
 
     agree();
     proveIdentity();
-    sheets_->expect("SavePfxWindowController",
-                    [](QDialog *d) { static_cast<SavePfxWindowController *>(d)->btnCancelOnClick(); });
+    sheets_->expect("SavePfxWindowController", [](QDialog *d) {
+      static_cast<SavePfxWindowController *>(d)->btnCancelOnClick();
+    });
     app_->doApplyCert(cn);
     QTRY_VERIFY(sheets_->done() && !app_->currentSheet());
     QTRY_COMPARE(alerts_->bodies(), QStringList{"使用者取消儲存憑證檔，憑證申請未完成"});
@@ -206,8 +210,9 @@ private slots:
     const QString cn = *AppDelegate::getVAROlib().getCn();
     agree();
     proveIdentity();
-    sheets_->expect("SavePfxWindowController",
-                    [](QDialog *d) { static_cast<SavePfxWindowController *>(d)->btnCancelOnClick(); });
+    sheets_->expect("SavePfxWindowController", [](QDialog *d) {
+      static_cast<SavePfxWindowController *>(d)->btnCancelOnClick();
+    });
     app_->doApplyCert(cn);
     QTRY_VERIFY(sheets_->done() && !app_->currentSheet());
     app_->setBtnStatus();
@@ -307,7 +312,8 @@ private slots:
     std::optional<CertInfo> info;
     QCOMPARE(RSAUtility().loadPfx(path, kNewPassword, &info), 0);
     QCOMPARE(RSAUtility().loadPfx(path, kPfxPassword, &info), 52303);
-    QCOMPARE(AppDelegate::getVAROlib().getCurrentPfxFilePwd(), std::optional<QString>(kNewPassword));
+    QCOMPARE(AppDelegate::getVAROlib().getCurrentPfxFilePwd(),
+             std::optional<QString>(kNewPassword));
     QCOMPARE(app_->doQryClntCertInfo(QString(), true), 0);  // read with the held password
   }
 };

@@ -1,14 +1,13 @@
 // The idle clock after sign-in, driven by a clock the test moves.
-#include "GuiTestSupport.h"
-
-#include "controller/VAROMask.h"
-#include "support/DevGatewayProcess.h"
-
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
 #include <memory>
+
+#include "GuiTestSupport.h"
+#include "controller/VAROMask.h"
+#include "support/DevGatewayProcess.h"
 
 class IdleTest : public QObject {
   Q_OBJECT
@@ -43,7 +42,7 @@ class IdleTest : public QObject {
     return mask->idleMode() ? mask->lblPrompt()->text() : QStringLiteral("busy");
   }
 
-private slots:
+ private slots:
   void initTestCase() {
     gateway_ = std::make_unique<DevGatewayProcess>();
     QVERIFY(gateway_->started());

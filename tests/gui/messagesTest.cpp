@@ -1,12 +1,6 @@
 // Messages, waiting alerts, sheets and generated identity numbers.
-#include "GuiTestSupport.h"
-
-#include "controller/IdentityNumber.h"
-#include "controller/WaitingAlert.h"
-#include "support/LogCapture.h"
-
-#include <QCheckBox>
 #include <QApplication>
+#include <QCheckBox>
 #include <QDialog>
 #include <QLineEdit>
 #include <QMainWindow>
@@ -14,9 +8,14 @@
 #include <QRegularExpression>
 #include <QTest>
 
+#include "GuiTestSupport.h"
+#include "controller/IdentityNumber.h"
+#include "controller/WaitingAlert.h"
+#include "support/LogCapture.h"
+
 class MessagesTest : public QObject {
   Q_OBJECT
-private slots:
+ private slots:
   void init() { resetGatewayClient(); }
 
   void checkDigit_data() {
@@ -62,12 +61,14 @@ private slots:
     QTest::addColumn<bool>("hasErrMsg2");
     QTest::addColumn<QStringList>("shown");
     QTest::newRow("success shows nothing") << 0 << QString() << false << QStringList{};
-    QTest::newRow("code from the table") << 54103 << QString() << false
-                                         << QStringList{"無法取得功能狀態，請稍後再試。"};
-    QTest::newRow("code without text") << 54999 << QString() << false
-                                       << QStringList{"不明的錯誤(錯誤代碼 54999)"};
-    QTest::newRow("gateway message wins") << 55015 << "憑證已存在" << true << QStringList{"憑證已存在"};
-    QTest::newRow("empty message falls back") << 55015 << "" << true << QStringList{"憑證申請失敗。"};
+    QTest::newRow("code from the table")
+        << 54103 << QString() << false << QStringList{"無法取得功能狀態，請稍後再試。"};
+    QTest::newRow("code without text")
+        << 54999 << QString() << false << QStringList{"不明的錯誤(錯誤代碼 54999)"};
+    QTest::newRow("gateway message wins")
+        << 55015 << "憑證已存在" << true << QStringList{"憑證已存在"};
+    QTest::newRow("empty message falls back")
+        << 55015 << "" << true << QStringList{"憑證申請失敗。"};
   }
   void errorTexts() {
     QFETCH(int, code);
@@ -84,7 +85,8 @@ private slots:
       delegate.showErrMsg(code);
     }
     QCOMPARE(answerer.bodies(), shown);
-    for (const QString &alert : answerer.alerts()) QVERIFY(alert.startsWith(QStringLiteral("提示訊息|")));
+    for (const QString &alert : answerer.alerts())
+      QVERIFY(alert.startsWith(QStringLiteral("提示訊息|")));
   }
 
   void confirmationReturnsTheButtonPressed() {
@@ -98,7 +100,8 @@ private slots:
     QCOMPARE(answerer.alerts().first(), QStringLiteral("確認資訊|確定?"));
 
     WaitingAlert alert(QStringLiteral("確認資訊"), QStringLiteral("三個按鈕"));
-    for (const char *title : {"好", "取消", "其他"}) alert.addButtonWithTitle(QString::fromUtf8(title));
+    for (const char *title : {"好", "取消", "其他"})
+      alert.addButtonWithTitle(QString::fromUtf8(title));
     answerer.script({QStringLiteral("取消")});
     QCOMPARE(alert.runModalSheetForWindow(delegate.window()), 1001);
     answerer.script({QStringLiteral("其他")});

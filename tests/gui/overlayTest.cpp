@@ -1,14 +1,4 @@
 // The overlay, the button classes and the waiting hook.
-#include "GuiTestSupport.h"
-
-#include "common/GatewaySettings.h"
-#include "common/WaitingHook.h"
-#include "controller/BackgroundColorButton.h"
-#include "controller/UserInterfaceUtility.h"
-#include "controller/VAROMask.h"
-#include "support/TestHttpsServer.h"
-#include "support/TestKeys.h"
-
 #include <QLabel>
 #include <QLineEdit>
 #include <QMainWindow>
@@ -18,14 +8,23 @@
 #include <atomic>
 #include <thread>
 
+#include "GuiTestSupport.h"
+#include "common/GatewaySettings.h"
+#include "common/WaitingHook.h"
+#include "controller/BackgroundColorButton.h"
+#include "controller/UserInterfaceUtility.h"
+#include "controller/VAROMask.h"
+#include "support/TestHttpsServer.h"
+#include "support/TestKeys.h"
+
 namespace {
 // Counts the paint events a widget receives.
 class PaintCounter : public QObject {
-public:
+ public:
   explicit PaintCounter(QWidget *w) { w->installEventFilter(this); }
   int count = 0;
 
-protected:
+ protected:
   bool eventFilter(QObject *, QEvent *e) override {
     if (e->type() == QEvent::Paint) ++count;
     return false;
@@ -35,7 +34,7 @@ protected:
 
 class OverlayTest : public QObject {
   Q_OBJECT
-private slots:
+ private slots:
   void init() { resetGatewayClient(); }
 
   void hideMaskBeforeAnyOverlayDoesNothing() {

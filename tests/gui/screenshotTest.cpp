@@ -1,14 +1,13 @@
 // Saves a picture of the dressed main window (signed out, and with the idle count-down) so
 // that a person can check the Traditional Chinese texts; checks that text was drawn.
-#include "GuiTestSupport.h"
-
-#include "controller/VAROMask.h"
-
 #include <QDir>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTest>
+
+#include "GuiTestSupport.h"
+#include "controller/VAROMask.h"
 
 namespace {
 // Pixels of the label that differ from its background: text was rendered.
@@ -30,7 +29,7 @@ QString target(const char *fallback) {
 
 class ScreenshotTest : public QObject {
   Q_OBJECT
-private slots:
+ private slots:
   void mainWindowShowsTraditionalChinese() {
     QStringList events;
     RecordingDelegate d(&events);
@@ -45,7 +44,8 @@ private slots:
 
     d.showIdle(QStringLiteral("12秒後將自動登出並關閉應用程式"));
     QVERIFY(inkPixels(d.mask()->lblPrompt()) > 20);
-    QVERIFY(d.window()->grab().save(QString(path).replace(QStringLiteral(".png"), QStringLiteral("-idle.png"))));
+    QVERIFY(d.window()->grab().save(
+        QString(path).replace(QStringLiteral(".png"), QStringLiteral("-idle.png"))));
   }
 };
 

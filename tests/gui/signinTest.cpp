@@ -1,9 +1,4 @@
 // Sign-in and sign-out against the development gateway, the function status and the buttons.
-#include "GuiTestSupport.h"
-
-#include "controller/BackgroundColorButton.h"
-#include "support/DevGatewayProcess.h"
-
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -12,19 +7,28 @@
 #include <QTest>
 #include <memory>
 
+#include "GuiTestSupport.h"
+#include "controller/BackgroundColorButton.h"
+#include "support/DevGatewayProcess.h"
+
 namespace {
 const QString kOfferApply = QStringLiteral(
-    "您無「有效憑證」（含新開戶、憑證遺失、忘記憑證密碼及憑證逾期等狀況），請按「確定」開始憑證申請。");
+    "您無「有效憑證」（含新開戶、憑證遺失、忘記憑證密碼及憑證逾期等狀況），請按「確定」開始憑證申請"
+    "。");
 const QString kOfferContinueApply = QStringLiteral("您的憑證申請操作未完成，繼續進行憑證申請??");
 const QString kOfferRenew = QStringLiteral("您的憑證即將到期, 直接進行憑證更新??");
 const QString kConfirmSignOut = QStringLiteral("您確定要執行登出並關閉應用程式??");
 
 QStringList enabledCommands(const AppDelegate &d) {
   const QList<std::pair<const char *, QPushButton *>> buttons = {
-      {"btnApplyCert", d.btnApplyCert()},     {"btnRenewCert", d.btnRenewCert()},
-      {"btnQrySvrCertInfo", d.btnQrySvrCertInfo()}, {"btnQryClntCertInfo", d.btnQryClntCertInfo()},
-      {"btnChgPfxPwd", d.btnChgPfxPwd()},     {"btnDepCert", d.btnDepCert()},
-      {"btnRmvDepCert", d.btnRmvDepCert()},   {"btnApplyAndRenewCert", d.btnApplyAndRenewCert()}};
+      {"btnApplyCert", d.btnApplyCert()},
+      {"btnRenewCert", d.btnRenewCert()},
+      {"btnQrySvrCertInfo", d.btnQrySvrCertInfo()},
+      {"btnQryClntCertInfo", d.btnQryClntCertInfo()},
+      {"btnChgPfxPwd", d.btnChgPfxPwd()},
+      {"btnDepCert", d.btnDepCert()},
+      {"btnRmvDepCert", d.btnRmvDepCert()},
+      {"btnApplyAndRenewCert", d.btnApplyAndRenewCert()}};
   QStringList out;
   for (const auto &[name, button] : buttons) {
     if (button->isEnabled()) out << QString::fromLatin1(name);
@@ -44,7 +48,7 @@ class SignInTest : public QObject {
     clickAsUser(d.btnLogin());
   }
 
-private slots:
+ private slots:
   void initTestCase() {
     gateway_ = std::make_unique<DevGatewayProcess>();
     QVERIFY(gateway_->started());
@@ -70,8 +74,9 @@ private slots:
     QCOMPARE(answerer.bodies(), (QStringList{"登入作業已完成", kOfferApply}));
     QCOMPARE(events.filter(QStringLiteral("do")), QStringList{});
     QCOMPARE(enabledCommands(d), (QStringList{"btnApplyCert", "btnApplyAndRenewCert"}));
-    for (QWidget *field : {static_cast<QWidget *>(d.txtUserIdNo()), static_cast<QWidget *>(d.txtSecureLoginPwd()),
-                           static_cast<QWidget *>(d.chkShowPwdPlainText())}) {
+    for (QWidget *field :
+         {static_cast<QWidget *>(d.txtUserIdNo()), static_cast<QWidget *>(d.txtSecureLoginPwd()),
+          static_cast<QWidget *>(d.chkShowPwdPlainText())}) {
       QVERIFY(!field->isEnabled());
     }
     QVERIFY(!d.chkShowPwdPlainText()->isVisible());
@@ -116,9 +121,11 @@ private slots:
     QVERIFY(showWindow(d));
     AlertAnswerer answerer(&events);
     signIn(d, gateway_->demoId(), gateway_->demoPassword());
-    QCOMPARE(events, (QStringList{"alert:登入作業已完成", "alert:" + kOfferContinueApply, "doApplyCert"}));
+    QCOMPARE(events,
+             (QStringList{"alert:登入作業已完成", "alert:" + kOfferContinueApply, "doApplyCert"}));
     QCOMPARE(d.currentFnStatus(), QStringLiteral("21"));
-    QCOMPARE(enabledCommands(d), (QStringList{"btnApplyCert", "btnRenewCert", "btnApplyAndRenewCert"}));
+    QCOMPARE(enabledCommands(d),
+             (QStringList{"btnApplyCert", "btnRenewCert", "btnApplyAndRenewCert"}));
   }
 
   void signOutDeclinedThenConfirmed() {
@@ -153,18 +160,18 @@ private slots:
     QTest::addColumn<QStringList>("events");  // with the question confirmed
     QTest::newRow("10") << "10" << 0 << 0 << QStringList{"btnApplyCert", "btnApplyAndRenewCert"}
                         << QStringList{"alert:" + kOfferApply, "doApplyCert"};
-    QTest::newRow("01") << "01" << 1 << 1
-                        << QStringList{"btnRenewCert", "btnQrySvrCertInfo", "btnQryClntCertInfo",
-                                       "btnChgPfxPwd", "btnDepCert", "btnRmvDepCert",
-                                       "btnApplyAndRenewCert"}
+    QTest::newRow("01") << "01" << 1 << 1 << QStringList{"btnRenewCert",        "btnQrySvrCertInfo",
+                                                         "btnQryClntCertInfo",  "btnChgPfxPwd",
+                                                         "btnDepCert",          "btnRmvDepCert",
+                                                         "btnApplyAndRenewCert"}
                         << QStringList{"doQrySvrCertInfo", "alert:" + kOfferRenew, "doRenewCert"};
     QTest::newRow("21") << "21" << 0 << 0
                         << QStringList{"btnApplyCert", "btnRenewCert", "btnApplyAndRenewCert"}
                         << QStringList{"alert:" + kOfferContinueApply, "doApplyCert"};
     QTest::newRow("00") << "00" << 0 << 0 << QStringList{} << QStringList{};
-    QTest::newRow("short status reads as nothing to do") << "1" << 0 << 0
-                        << QStringList{"btnApplyCert", "btnApplyAndRenewCert"}
-                        << QStringList{"alert:" + kOfferApply, "doApplyCert"};
+    QTest::newRow("short status reads as nothing to do")
+        << "1" << 0 << 0 << QStringList{"btnApplyCert", "btnApplyAndRenewCert"}
+        << QStringList{"alert:" + kOfferApply, "doApplyCert"};
   }
   void buttonTable() {
     QFETCH(QString, status);
@@ -191,7 +198,7 @@ private slots:
     // The combined button starts the application, else the renewal.
     seen.clear();
     d.btnApplyAndRenewCert()->click();
-    const QStringList combined = d.btnApplyCert()->isEnabled()  ? QStringList{"doApplyCert"}
+    const QStringList combined = d.btnApplyCert()->isEnabled()   ? QStringList{"doApplyCert"}
                                  : d.btnRenewCert()->isEnabled() ? QStringList{"doRenewCert"}
                                                                  : QStringList{};
     QCOMPARE(seen, combined);

@@ -1,11 +1,4 @@
 // Start-up: the version check accepted, refused (the update path) and unanswered.
-#include "GuiTestSupport.h"
-
-#include "common/GatewaySettings.h"
-#include "controller/BackgroundColorButton.h"
-#include "support/DevGatewayProcess.h"
-#include "support/TempHome.h"
-
 #include <QApplication>
 #include <QCheckBox>
 #include <QFileInfo>
@@ -14,6 +7,12 @@
 #include <QMainWindow>
 #include <QTest>
 #include <memory>
+
+#include "GuiTestSupport.h"
+#include "common/GatewaySettings.h"
+#include "controller/BackgroundColorButton.h"
+#include "support/DevGatewayProcess.h"
+#include "support/TempHome.h"
 
 namespace {
 const QString kTooOld = QStringLiteral("您目前使用的用戶端軟體版本過舊，將為您自動進行軟體更新");
@@ -43,7 +42,7 @@ class StartupTest : public QObject {
     return l;
   }
 
-private slots:
+ private slots:
   void initTestCase() {
     accepting_ = std::make_unique<DevGatewayProcess>();
     refusing_ = std::make_unique<DevGatewayProcess>(QStringList{"--accept-versions", "9.9"});
@@ -64,12 +63,14 @@ private slots:
     QCOMPARE(d.txtAppVersion()->text(), QStringLiteral("版本：1.0"));
     QVERIFY(!d.headerView()->pixmap().isNull());
     QTRY_VERIFY(d.txtUserIdNo()->hasFocus());
-    for (BackgroundColorButton *b : {d.btnApplyAndRenewCert(), d.btnQryClntCertInfo(), d.btnChgPfxPwd(),
-                                     d.btnDepCert(), d.btnCertBackupQA(), d.btnUserManual()}) {
+    for (BackgroundColorButton *b :
+         {d.btnApplyAndRenewCert(), d.btnQryClntCertInfo(), d.btnChgPfxPwd(), d.btnDepCert(),
+          d.btnCertBackupQA(), d.btnUserManual()}) {
       QVERIFY(!b->backImage().isNull());
       QCOMPARE(b->palette().color(QPalette::Active, QPalette::ButtonText), QColor(Qt::white));
     }
-    QCOMPARE(d.chkShowPwd()->palette().color(QPalette::Active, QPalette::WindowText), QColor(Qt::white));
+    QCOMPARE(d.chkShowPwd()->palette().color(QPalette::Active, QPalette::WindowText),
+             QColor(Qt::white));
     QVERIFY(!d.btnApplyCert()->isEnabled());
     QCOMPARE(d.window()->windowTitle(), QStringLiteral("VARO 個人憑證管理"));
     // Tab goes from the password to the sign-in button.
@@ -88,7 +89,8 @@ private slots:
     QTRY_VERIFY(!opener.calls().isEmpty());
     const QStringList calls = opener.calls();
     QCOMPARE(calls.size(), 1);
-    QVERIFY2(calls.first().startsWith(home.path() + QStringLiteral("/Downloads/")), qPrintable(calls.first()));
+    QVERIFY2(calls.first().startsWith(home.path() + QStringLiteral("/Downloads/")),
+             qPrintable(calls.first()));
     QVERIFY(calls.first().endsWith(QStringLiteral(".pkg")));
     QVERIFY(QFileInfo(calls.first()).size() > 0);
     // Not dressed: start-up ended with the update.

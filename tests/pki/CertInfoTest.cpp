@@ -1,19 +1,22 @@
-#include "TestPki.h"
-#include "pki/CertInfoBuilder.h"
-#include "pki/RSAUtility.h"
-#include "support/OpensslCli.h"
+#include <gtest/gtest.h>
 
 #include <QDateTime>
 #include <QRegularExpression>
 #include <QTimeZone>
-#include <gtest/gtest.h>
+
+#include "TestPki.h"
+#include "pki/CertInfoBuilder.h"
+#include "pki/RSAUtility.h"
+#include "support/OpensslCli.h"
 
 using namespace testpki;
 
 namespace {
 const RSAUtility rsa;
 
-EVP_PKEY *sharedKey() { return Chain::get().otherKey.get(); }
+EVP_PKEY *sharedKey() {
+  return Chain::get().otherKey.get();
+}
 
 ossl::X509Ptr certWith(const QList<NameEntry> &subject, const QByteArray &serial = "01",
                        const QByteArray &notBefore = "20250101000000Z") {

@@ -1,16 +1,17 @@
-#include "TestPki.h"
-#include "common/FileStore.h"
-#include "common/ResultCodes.h"
-#include "pki/RSAUtility.h"
-#include "support/OpensslCli.h"
-#include "support/TempHome.h"
+#include <gtest/gtest.h>
 
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
-#include <gtest/gtest.h>
+
+#include "TestPki.h"
+#include "common/FileStore.h"
+#include "common/ResultCodes.h"
+#include "pki/RSAUtility.h"
+#include "support/OpensslCli.h"
+#include "support/TempHome.h"
 
 namespace {
 const QString kKeyFileFilter = QStringLiteral("[0-9]{17}\\.p8");

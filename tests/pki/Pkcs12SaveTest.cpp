@@ -1,16 +1,17 @@
-#include "TestPki.h"
-#include "common/FileStore.h"
-#include "common/ResultCodes.h"
-#include "pki/RSAUtility.h"
-#include "support/OpensslCli.h"
-#include "support/TempHome.h"
+#include <gtest/gtest.h>
 
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
-#include <gtest/gtest.h>
+
+#include "TestPki.h"
+#include "common/FileStore.h"
+#include "common/ResultCodes.h"
+#include "pki/RSAUtility.h"
+#include "support/OpensslCli.h"
+#include "support/TempHome.h"
 
 using namespace testpki;
 
@@ -52,7 +53,7 @@ QString localKeyIdOf(const X509 *cert) {
 }
 
 class Pkcs12Save : public ::testing::Test {
-protected:
+ protected:
   const Chain &pki = Chain::get();
   TempHome home;
   RSAUtility rsa;

@@ -1,11 +1,12 @@
+#include <gtest/gtest.h>
+
+#include <QFile>
+
 #include "TestPki.h"
 #include "common/ResultCodes.h"
 #include "pki/RSAUtility.h"
 #include "support/OpensslCli.h"
 #include "support/TempHome.h"
-
-#include <QFile>
-#include <gtest/gtest.h>
 
 using namespace testpki;
 
@@ -13,7 +14,7 @@ namespace {
 const QString kPassword = QStringLiteral("Secret-1");
 
 class Pkcs7Sign : public ::testing::Test {
-protected:
+ protected:
   const Chain &pki = Chain::get();
   TempHome home;
   RSAUtility rsa;

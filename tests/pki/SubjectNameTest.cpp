@@ -1,6 +1,6 @@
-#include "pki/RSAUtility.h"
-
 #include <gtest/gtest.h>
+
+#include "pki/RSAUtility.h"
 
 namespace {
 const RSAUtility rsa;

@@ -1,14 +1,15 @@
 #include "TestPki.h"
 
-#include "support/OpensslCli.h"
+#include <openssl/pem.h>
+#include <openssl/rsa.h>
+#include <openssl/x509v3.h>
 
 #include <QDir>
 #include <QFileInfo>
 #include <QSaveFile>
 #include <QUuid>
-#include <openssl/pem.h>
-#include <openssl/rsa.h>
-#include <openssl/x509v3.h>
+
+#include "support/OpensslCli.h"
 
 namespace testpki {
 namespace {
@@ -59,7 +60,9 @@ QTemporaryDir &scratch() {
 }
 }  // namespace
 
-ossl::PKeyPtr newKey(int bits) { return ossl::PKeyPtr(EVP_RSA_gen(bits)); }
+ossl::PKeyPtr newKey(int bits) {
+  return ossl::PKeyPtr(EVP_RSA_gen(bits));
+}
 
 ossl::X509Ptr makeCert(const CertPlan &plan, EVP_PKEY *key, const X509 *issuer,
                        EVP_PKEY *issuerKey) {
@@ -92,7 +95,9 @@ QByteArray der(const X509 *cert) {
   return out;
 }
 
-QString b64(const QByteArray &bytes) { return QString::fromLatin1(bytes.toBase64()); }
+QString b64(const QByteArray &bytes) {
+  return QString::fromLatin1(bytes.toBase64());
+}
 
 QByteArray certPem(const X509 *cert) {
   ossl::Bio bio(BIO_new(BIO_s_mem()));

@@ -1,7 +1,5 @@
 #pragma once
 
-#include "pki/OpenSslTypes.h"
-
 #include <QByteArray>
 #include <QList>
 #include <QPair>
@@ -9,6 +7,8 @@
 #include <QStringList>
 #include <QTemporaryDir>
 #include <optional>
+
+#include "pki/OpenSslTypes.h"
 
 // Certificates and keys made with the OpenSSL API for the PKI tests; files and bundles are
 // written with the openssl command line, the tool our output is checked against.

@@ -1,11 +1,12 @@
 #include "support/DevGatewayProcess.h"
 
-#include "common/GatewaySettings.h"
+#include <sys/prctl.h>
 
 #include <QDeadlineTimer>
-#include <csignal>
-#include <sys/prctl.h>
 #include <QFile>
+#include <csignal>
+
+#include "common/GatewaySettings.h"
 
 namespace {
 constexpr int kStartMs = 60000;  // a first start makes five RSA keys

@@ -10,7 +10,7 @@
 // Runs `varo-devgateway serve --listen 127.0.0.1:0 --data DIR` (+ extra arguments) for one
 // test or suite and reads the settings and demo credentials it prints.
 class DevGatewayProcess {
-public:
+ public:
   // With no data folder given, a fresh temporary one is used and removed afterwards.
   explicit DevGatewayProcess(const QStringList &extraServeArgs = {}, const QString &dataDir = {});
   ~DevGatewayProcess();  // SIGTERM and wait
@@ -36,7 +36,7 @@ public:
 
   static QString binary();
 
-private:
+ private:
   std::unique_ptr<QTemporaryDir> ownDir_;
   std::unique_ptr<QTemporaryDir> logDir_;
   QProcess process_;

@@ -1,8 +1,8 @@
 #include "support/LogCapture.h"
 
-#include "common/SystemLog.h"
-
 #include <QMutex>
+
+#include "common/SystemLog.h"
 
 struct LogCapture::State {
   mutable QMutex mutex;

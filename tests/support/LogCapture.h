@@ -5,13 +5,13 @@
 
 // Collects the system log's lines for the lifetime of the object.
 class LogCapture {
-public:
+ public:
   LogCapture();
   ~LogCapture();
   QStringList lines() const;
   bool contains(const QString &text) const;
 
-private:
+ private:
   struct State;
   State *state_;
 };

@@ -6,7 +6,7 @@
 
 // A fresh $HOME (and XDG folders) for one test; the old values come back afterwards.
 class TempHome {
-public:
+ public:
   TempHome();
   ~TempHome();
   TempHome(const TempHome &) = delete;
@@ -15,7 +15,7 @@ public:
   QString path() const { return dir_.path(); }
   QString file(const QString &relative) const { return dir_.path() + u'/' + relative; }
 
-private:
+ private:
   QTemporaryDir dir_;
   QByteArray oldHome_;
   QByteArray oldConfig_;

@@ -1,10 +1,11 @@
 #include "support/TestHttpsServer.h"
 
-#include "support/TestKeys.h"
+#include <httplib.h>
 
 #include <QUrl>
-#include <httplib.h>
 #include <thread>
+
+#include "support/TestKeys.h"
 
 struct TestHttpsServer::Impl {
   Impl()

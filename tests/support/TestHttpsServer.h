@@ -11,7 +11,7 @@
 // A small HTTPS server on 127.0.0.1 and a free port, with the test CA's server certificate.
 // Every request is recorded; the handler decides the answer.
 class TestHttpsServer {
-public:
+ public:
   struct Request {
     QString method;
     QString path;
@@ -37,7 +37,7 @@ public:
 
   static QMap<QString, QString> parseForm(const QByteArray &body);
 
-private:
+ private:
   struct Impl;
   std::unique_ptr<Impl> impl_;
   int port_ = 0;

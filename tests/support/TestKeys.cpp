@@ -1,10 +1,10 @@
 #include "support/TestKeys.h"
 
-#include "support/OpensslCli.h"
-
 #include <QDir>
 #include <QTemporaryDir>
 #include <cstdlib>
+
+#include "support/OpensslCli.h"
 
 namespace {
 void check(const OpensslResult &result, const char *what) {

@@ -1,17 +1,17 @@
 // Known answers made by the openssl command line, not by our code.
+#include <gtest/gtest.h>
+
 #include "common/GatewaySettings.h"
 #include "pki/RSAUtility.h"
 #include "support/OpensslCli.h"
 #include "support/TempHome.h"
 #include "support/TestKeys.h"
 
-#include <gtest/gtest.h>
-
 namespace {
 const QByteArray kSessionKey = "0123456789abcdefEXTRA";  // only the first 16 bytes count
 
 class CipherKnownAnswer : public ::testing::Test {
-protected:
+ protected:
   void SetUp() override { GatewaySettings::setPublicKeyFile(TestKeys::get().gatewayPublic); }
   void TearDown() override { GatewaySettings::reset(); }
 
@@ -32,14 +32,15 @@ TEST_F(CipherKnownAnswer, AesMatchesOpensslUnderFixedIv) {
                              QByteArray("7391846025736184").toHex(), "-base64", "-A"},
                             text.toUtf8());
   ASSERT_TRUE(r.ok()) << r.err.constData();
-  EXPECT_EQ(RSAUtility().encryptAndB64WithAes(kSessionKey, text), QString::fromLatin1(r.out.trimmed()));
+  EXPECT_EQ(RSAUtility().encryptAndB64WithAes(kSessionKey, text),
+            QString::fromLatin1(r.out.trimmed()));
   const auto plain = RSAUtility().decryptWithAes(kSessionKey, QByteArray::fromBase64(r.out));
   EXPECT_EQ(plain, text.toUtf8());
 }
 
 TEST_F(CipherKnownAnswer, AesRefusesBadPaddingShortKeyAndBadLength) {
-  const QByteArray cipher = QByteArray::fromBase64(
-      RSAUtility().encryptAndB64WithAes(kSessionKey, "hello").toLatin1());
+  const QByteArray cipher =
+      QByteArray::fromBase64(RSAUtility().encryptAndB64WithAes(kSessionKey, "hello").toLatin1());
   QByteArray corrupt = cipher;
   corrupt[corrupt.size() - 1] = char(corrupt.at(corrupt.size() - 1) ^ 0x5A);
   EXPECT_FALSE(RSAUtility().decryptWithAes(kSessionKey, corrupt));

@@ -1,4 +1,8 @@
 // The encrypted form post against a small HTTPS server that decrypts what arrives.
+#include <gtest/gtest.h>
+
+#include <QStringEncoder>
+
 #include "PeerCipher.h"
 #include "common/CommonUtility.h"
 #include "common/GatewaySettings.h"
@@ -6,9 +10,6 @@
 #include "support/LogCapture.h"
 #include "support/TestHttpsServer.h"
 #include "support/TestKeys.h"
-
-#include <QStringEncoder>
-#include <gtest/gtest.h>
 
 namespace {
 const QString kAesKey = "K7mQ2xV9pL4sT8wZ";
@@ -19,7 +20,7 @@ QByteArray big5(const QString &text) {
 }
 
 class Transport : public ::testing::Test {
-protected:
+ protected:
   void SetUp() override {
     GatewaySettings::setBaseUrl(server.baseUrl());
     GatewaySettings::setPublicKeyFile(TestKeys::get().gatewayPublic);
@@ -59,11 +60,11 @@ TEST_F(Transport, PublicKeyPostBeforeSignIn) {
   replyWith("<Root><rtnCode>1</rtnCode><rtnMsg>密碼錯誤，請重新輸入</rtnMsg></Root>", false);
   std::optional<QString> out;
   const QString long245(245, u'a'), long246(246, u'b');
-  ASSERT_EQ(lib.httpPubKeyEncPost("doLogin",
-                                  ParamMap{{"id", "A123456789"}, {"pwd", ""}, {"v245", long245},
-                                           {"v246", long246}},
-                                  &out),
-            0);
+  ASSERT_EQ(
+      lib.httpPubKeyEncPost(
+          "doLogin",
+          ParamMap{{"id", "A123456789"}, {"pwd", ""}, {"v245", long245}, {"v246", long246}}, &out),
+      0);
   const auto requests = server.requests();
   ASSERT_EQ(requests.size(), 1u);
   const auto &req = requests.front();
@@ -116,8 +117,8 @@ TEST_F(Transport, SessionValuesRepeatOnTheWirePublicOnesDoNot) {
 
 TEST_F(Transport, NoSessionKeyMeansNothingSent) {
   std::optional<QString> out;
-  for (const std::optional<QString> &key :
-       {std::optional<QString>(), std::optional<QString>(""), std::optional<QString>("15bytes-is-few")}) {
+  for (const std::optional<QString> &key : {std::optional<QString>(), std::optional<QString>(""),
+                                            std::optional<QString>("15bytes-is-few")}) {
     lib.setAesKey(key);
     EXPECT_EQ(lib.httpAesEncPost("getFnStatus", ParamMap{{"cn", "x"}}, &out), 1);
   }
@@ -143,7 +144,8 @@ TEST_F(Transport, UnreadableRepliesAreAnswersWithoutText) {
   const QByteArray validB64 = PeerCipher::encryptAesReply(kAesKey.toUtf8(), "<Root/>").toLatin1();
   QByteArray badPadding = QByteArray::fromBase64(validB64);
   badPadding[badPadding.size() - 1] = char(badPadding.back() ^ 0x33);
-  const QByteArray notBig5 = PeerCipher::encryptAesReply(kAesKey.toUtf8(), "\x81\x20\xff").toLatin1();
+  const QByteArray notBig5 =
+      PeerCipher::encryptAesReply(kAesKey.toUtf8(), "\x81\x20\xff").toLatin1();
   struct Case {
     const char *name;
     int status;

@@ -1,5 +1,7 @@
 #include "deployment/core/BrowserDeployment.h"
 
+#include <QStringDecoder>
+
 #include "common/CommonUtility.h"
 #include "common/ResultCodes.h"
 #include "common/SystemLog.h"
@@ -10,8 +12,6 @@
 #include "gateway/VAROLib.h"
 #include "pki/Pkcs12PasswordChange.h"
 #include "platform/ApplicationRegistry.h"
-
-#include <QStringDecoder>
 
 BrowserDeployment::BrowserDeployment(VAROLib &lib, const ApplicationRegistry &registry)
     : lib_(lib), registry_(registry) {}
@@ -44,19 +44,19 @@ int32_t BrowserDeployment::deployCert(const QString &pfxFilePath, const QString 
   std::optional<CertInfo> record;
   const int32_t opened = RSAUtility().loadPfx(pfxFilePath, pfxFilePwd, &b64Cert, &b64P12, &record);
   if (opened != rc::kOk) return opened;
-  const QString pagePassword =
-      DeploymentPage::pagePassword(lib_.getSysCfg(QStringLiteral("custom.PAXDepCert.defalutPwdFormat")),
-                                   lib_.getUserIdno().value_or(QString("")));
+  const QString pagePassword = DeploymentPage::pagePassword(
+      lib_.getSysCfg(QStringLiteral("custom.PAXDepCert.defalutPwdFormat")),
+      lib_.getUserIdno().value_or(QString("")));
   // The page's copy is built in memory: the user's file is never re-protected and restored.
   QByteArray pageP12;
-  const int32_t result = Pkcs12PasswordChange::build(pfxFilePath, pfxFilePwd, pagePassword, &pageP12);
+  const int32_t result =
+      Pkcs12PasswordChange::build(pfxFilePath, pfxFilePwd, pagePassword, &pageP12);
   if (result == rc::kOk) {
-    b64P12 = CommonUtility().base64Encode(reinterpret_cast<const unsigned char *>(pageP12.constData()),
-                                          int32_t(pageP12.size()));
+    b64P12 = CommonUtility().base64Encode(
+        reinterpret_cast<const unsigned char *>(pageP12.constData()), int32_t(pageP12.size()));
   }
-  const QString script = DeploymentPage::deployScript(record.value_or(CertInfo()),
-                                                      b64P12.value_or(QString("")),
-                                                      b64Cert.value_or(QString("")));
+  const QString script = DeploymentPage::deployScript(
+      record.value_or(CertInfo()), b64P12.value_or(QString("")), b64Cert.value_or(QString("")));
   const auto page = DeploymentPageFile::write(DeploymentPage::fill(*pageTemplate, script));
   lastPagePath_ = page.path;
   for (const BrowserInfo &browser : *browserInfo) {

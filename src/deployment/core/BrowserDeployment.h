@@ -1,17 +1,17 @@
 #pragma once
 
-#include "deployment/core/BrowserInfo.h"
-
 #include <QString>
 #include <cstdint>
 #include <optional>
+
+#include "deployment/core/BrowserInfo.h"
 
 class ApplicationRegistry;
 class VAROLib;
 
 // Builds the installation and removal pages and opens them in the browsers.
 class BrowserDeployment {
-public:
+ public:
   BrowserDeployment(VAROLib &lib, const ApplicationRegistry &registry);
 
   // The discovered browsers with "selected" set from "depCert.mode" and "depCert.selectedBrowser".
@@ -29,7 +29,7 @@ public:
   // Path of the page the last operation wrote; none before one was written.
   std::optional<QString> lastPagePath() const { return lastPagePath_; }
 
-private:
+ private:
   // The template as text; none when nothing (or nothing readable) comes back.
   std::optional<QString> downloadTemplate(bool big5);
 

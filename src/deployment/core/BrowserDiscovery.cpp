@@ -9,7 +9,8 @@ const QStringList &BrowserDiscovery::supportedIdentifiers() {
   return identifiers;
 }
 
-std::optional<BrowserInfoList> BrowserDiscovery::getBrowserInfo(const ApplicationRegistry &registry) {
+std::optional<BrowserInfoList> BrowserDiscovery::getBrowserInfo(
+    const ApplicationRegistry &registry) {
   std::optional<BrowserInfoList> found;
   const QString defaultHandler = registry.defaultHandler(QStringLiteral("https"));
   for (const QString &identifier : supportedIdentifiers()) {
@@ -18,7 +19,8 @@ std::optional<BrowserInfoList> BrowserDiscovery::getBrowserInfo(const Applicatio
     BrowserInfo record{{QStringLiteral("bundleId"), identifier}, {QStringLiteral("path"), *path}};
     // Absent name or version: the key is left out.
     if (const auto name = registry.displayName(*path)) record.insert(QStringLiteral("name"), *name);
-    if (const auto version = registry.shortVersion(*path)) record.insert(QStringLiteral("version"), *version);
+    if (const auto version = registry.shortVersion(*path))
+      record.insert(QStringLiteral("version"), *version);
     record.insert(QStringLiteral("defaultBrowser"),
                   defaultHandler == identifier ? QStringLiteral("Y") : QStringLiteral("N"));
     if (!found) found.emplace();

@@ -1,15 +1,15 @@
 #pragma once
 
-#include "deployment/core/BrowserInfo.h"
-
 #include <QStringList>
 #include <optional>
+
+#include "deployment/core/BrowserInfo.h"
 
 class ApplicationRegistry;
 
 // Finds the installed supported browsers.
 class BrowserDiscovery {
-public:
+ public:
   // Safari, Chrome, Firefox: the order every browser list is built and scanned in.
   static const QStringList &supportedIdentifiers();
   // One record per installed supported browser, without "selected"; none when none is.

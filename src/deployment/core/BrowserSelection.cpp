@@ -1,8 +1,8 @@
 #include "deployment/core/BrowserSelection.h"
 
-#include "platform/ApplicationRegistry.h"
-
 #include <QStringList>
+
+#include "platform/ApplicationRegistry.h"
 
 namespace {
 const QString kAll = QStringLiteral("ALL");
@@ -37,9 +37,9 @@ QString BrowserSelection::identifierForName(const QString &name) {
   return QString("");  // "Internet Explorer", "Microsoft Edge", "Chrome64" and unknown names
 }
 
-BrowserInfoList BrowserSelection::defaultSelected(const std::optional<QString> &mode,
-                                                  const std::optional<QString> &selectedBrowser,
-                                                  const std::optional<BrowserInfoList> &discovered) {
+BrowserInfoList BrowserSelection::defaultSelected(
+    const std::optional<QString> &mode, const std::optional<QString> &selectedBrowser,
+    const std::optional<BrowserInfoList> &discovered) {
   const QStringList entries = selectedBrowser ? selectedBrowser->split(u',') : QStringList();
   BrowserInfoList records = discovered.value_or(BrowserInfoList());
   for (BrowserInfo &record : records) record.insert(kSelected, QStringLiteral("N"));

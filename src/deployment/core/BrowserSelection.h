@@ -1,12 +1,12 @@
 #pragma once
 
-#include "deployment/core/BrowserInfo.h"
-
 #include <optional>
+
+#include "deployment/core/BrowserInfo.h"
 
 // The default choice of target browsers that the configuration dictates.
 class BrowserSelection {
-public:
+ public:
   // The identifier a configuration name selects; "" for names that select nothing.
   static QString identifierForName(const QString &name);
   // The discovered records with "selected" set: mode "M" and "N" walk every entry of the

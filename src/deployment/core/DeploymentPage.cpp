@@ -37,7 +37,8 @@ QString DeploymentPage::fill(const QString &pageTemplate, const QString &script)
   return page.replace(QLatin1String(kMarker), script);
 }
 
-QString DeploymentPage::pagePassword(const std::optional<QString> &format, const QString &userIdno) {
+QString DeploymentPage::pagePassword(const std::optional<QString> &format,
+                                     const QString &userIdno) {
   QString password = format.value_or(QString(""));
   return password.replace(QStringLiteral("#certUserId#"), userIdno);
 }
@@ -48,27 +49,42 @@ QString DeploymentPage::jsonStringContent(const QString &value) {
   for (qsizetype i = 0; i < value.size(); ++i) {
     const QChar c = value.at(i);
     switch (c.unicode()) {
-    case '"': out += QStringLiteral("\\\""); break;
-    case '\\': out += QStringLiteral("\\\\"); break;
-    case '\n': out += QStringLiteral("\\n"); break;
-    case '\r': out += QStringLiteral("\\r"); break;
-    case '\t': out += QStringLiteral("\\t"); break;
-    case 0x2028: out += QStringLiteral("\\u2028"); break;  // line terminators in script text
-    case 0x2029: out += QStringLiteral("\\u2029"); break;
-    case '<':
-      // "</" could close the script element, "<!--" change how the rest of it is read.
-      if (value.mid(i + 1, 1) == QLatin1String("/") || value.mid(i + 1, 3) == QLatin1String("!--")) {
-        out += QStringLiteral("\\u003C");
-      } else {
-        out += c;
-      }
-      break;
-    default:
-      if (c.unicode() < 0x20) {
-        out += QStringLiteral("\\u%1").arg(c.unicode(), 4, 16, QLatin1Char('0'));
-      } else {
-        out += c;
-      }
+      case '"':
+        out += QStringLiteral("\\\"");
+        break;
+      case '\\':
+        out += QStringLiteral("\\\\");
+        break;
+      case '\n':
+        out += QStringLiteral("\\n");
+        break;
+      case '\r':
+        out += QStringLiteral("\\r");
+        break;
+      case '\t':
+        out += QStringLiteral("\\t");
+        break;
+      case 0x2028:
+        out += QStringLiteral("\\u2028");
+        break;  // line terminators in script text
+      case 0x2029:
+        out += QStringLiteral("\\u2029");
+        break;
+      case '<':
+        // "</" could close the script element, "<!--" change how the rest of it is read.
+        if (value.mid(i + 1, 1) == QLatin1String("/") ||
+            value.mid(i + 1, 3) == QLatin1String("!--")) {
+          out += QStringLiteral("\\u003C");
+        } else {
+          out += c;
+        }
+        break;
+      default:
+        if (c.unicode() < 0x20) {
+          out += QStringLiteral("\\u%1").arg(c.unicode(), 4, 16, QLatin1Char('0'));
+        } else {
+          out += c;
+        }
     }
   }
   return out;

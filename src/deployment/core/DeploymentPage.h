@@ -6,7 +6,7 @@
 
 // The text of a deployment page: the template with its marker replaced by the certInfo script.
 class DeploymentPage {
-public:
+ public:
   static constexpr const char *kMarker = "#importCertInfo#";
 
   // The installation script from the certificate record, the PKCS#12 (DER, base64) under the

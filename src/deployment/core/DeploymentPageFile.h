@@ -4,7 +4,7 @@
 
 // The one deployment page of the private working folder.
 class DeploymentPageFile {
-public:
+ public:
   static constexpr const char *kNamePattern = "^ZELPDepCert\\.[0-9]+\\.html$";
 
   struct Written {

@@ -1,13 +1,13 @@
 #include "deployment/ui/DepCertWindowController.h"
 
+#include <QFileInfo>
+#include <QIcon>
+
 #include "common/SystemLog.h"
 #include "controller/WaitingAlert.h"
 #include "deployment/core/BrowserDiscovery.h"
 #include "platform/ApplicationRegistry.h"
 #include "ui_DepCertWindowController.h"
-
-#include <QFileInfo>
-#include <QIcon>
 
 namespace {
 const char *const kBorderProperty = "bordered";
@@ -32,11 +32,21 @@ DepCertWindowController::DepCertWindowController(QWidget *parent)
 
 DepCertWindowController::~DepCertWindowController() = default;
 
-QToolButton *DepCertWindowController::imgBtnSafari() const { return ui_->imgBtnSafari; }
-QToolButton *DepCertWindowController::imgBtnChrome() const { return ui_->imgBtnChrome; }
-QToolButton *DepCertWindowController::imgBtnFireFox() const { return ui_->imgBtnFireFox; }
-QPushButton *DepCertWindowController::btnOk() const { return ui_->btnOk; }
-QPushButton *DepCertWindowController::btnCancel() const { return ui_->btnCancel; }
+QToolButton *DepCertWindowController::imgBtnSafari() const {
+  return ui_->imgBtnSafari;
+}
+QToolButton *DepCertWindowController::imgBtnChrome() const {
+  return ui_->imgBtnChrome;
+}
+QToolButton *DepCertWindowController::imgBtnFireFox() const {
+  return ui_->imgBtnFireFox;
+}
+QPushButton *DepCertWindowController::btnOk() const {
+  return ui_->btnOk;
+}
+QPushButton *DepCertWindowController::btnCancel() const {
+  return ui_->btnCancel;
+}
 
 bool DepCertWindowController::hasBorder(const QAbstractButton *button) {
   return button && button->property(kBorderProperty).toBool();
@@ -120,4 +130,6 @@ void DepCertWindowController::btnOkOnClick() {
   done(1);
 }
 
-void DepCertWindowController::btnCancelOnClick() { done(0); }
+void DepCertWindowController::btnCancelOnClick() {
+  done(0);
+}

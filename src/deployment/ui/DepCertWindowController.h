@@ -1,11 +1,11 @@
 #pragma once
 
-#include "deployment/core/BrowserInfo.h"
-
 #include <QDialog>
 #include <QMap>
 #include <QString>
 #include <memory>
+
+#include "deployment/core/BrowserInfo.h"
 
 class QAbstractButton;
 class QPushButton;
@@ -16,7 +16,7 @@ class DepCertWindowController;
 
 // Receives the browsers confirmed in the browser-choice dialog.
 class DepCertWindowControllerDelegate {
-public:
+ public:
   virtual ~DepCertWindowControllerDelegate() = default;
   virtual void getDepCertWindowData(const BrowserInfoList &browsersInfo) = 0;
 };
@@ -26,7 +26,7 @@ public:
 // clicks. Ends with 1 after handing the chosen records to the delegate, 0 when cancelled.
 class DepCertWindowController : public QDialog {
   Q_OBJECT
-public:
+ public:
   explicit DepCertWindowController(QWidget *parent = nullptr);
   ~DepCertWindowController() override;
 
@@ -53,15 +53,15 @@ public:
   void doInit();
   void showBrowserImgButton();
 
-public slots:
+ public slots:
   void imgBtnOnClick(QAbstractButton *sender);
   void btnOkOnClick();
   void btnCancelOnClick();
 
-protected:
+ protected:
   void showEvent(QShowEvent *event) override;
 
-private:
+ private:
   static void setBorder(QAbstractButton *button, bool bordered);
 
   std::unique_ptr<Ui::DepCertWindowController> ui_;

@@ -11,7 +11,9 @@ const QString kLoadCancelled = QStringLiteral("使用者按下取消鍵，無法
 const QString kChoiceCancelled = QStringLiteral("使用者按下取消鍵");
 }  // namespace
 
-DeploymentFlow::~DeploymentFlow() { delete depCertController_.data(); }
+DeploymentFlow::~DeploymentFlow() {
+  delete depCertController_.data();
+}
 
 int32_t DeploymentFlow::doDepCert(const QString &cn) {
   const CertInfo last = host_.getVAROlib().getLastActiveCertInfo(cn).value_or(CertInfo());

@@ -1,17 +1,17 @@
 #pragma once
 
-#include "deployment/core/BrowserInfo.h"
-#include "deployment/ui/DepCertWindowController.h"
-#include "deployment/ui/DeploymentHost.h"
-
 #include <QPointer>
 #include <QString>
 #include <cstdint>
 
+#include "deployment/core/BrowserInfo.h"
+#include "deployment/ui/DepCertWindowController.h"
+#include "deployment/ui/DeploymentHost.h"
+
 // The controller's browser-deployment flows: load the certificate file, choose the browsers,
 // build and open the installation page; build and open the removal page.
 class DeploymentFlow : public DepCertWindowControllerDelegate {
-public:
+ public:
   static constexpr int kSheetCancelled = 0;
   static constexpr int kSheetConfirmed = 1;
 
@@ -33,7 +33,7 @@ public:
   DepCertWindowController *depCertController() const { return depCertController_; }
   BrowserInfoList depCertSelectedBrowsersInfo() const { return depCertSelectedBrowsersInfo_; }
 
-private:
+ private:
   void deployToChosen(const BrowserInfoList &browsers);
 
   DeploymentHost &host_;

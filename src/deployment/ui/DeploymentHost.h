@@ -10,7 +10,7 @@ class VAROLib;
 
 // What the deployment flows need from the application controller.
 class DeploymentHost {
-public:
+ public:
   using SheetHandler = std::function<void(int returnCode)>;
   // Return code (1 loaded, 0 cancelled) and, on 1, "pfxFilePath" and "pfxFilePwd".
   using LoadHandler = std::function<void(int returnCode, const QMap<QString, QString> &result)>;

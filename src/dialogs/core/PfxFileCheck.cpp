@@ -1,9 +1,13 @@
 #include "dialogs/core/PfxFileCheck.h"
 
 namespace {
-bool given(const std::optional<QString> &value) { return value && !value->isEmpty(); }
+bool given(const std::optional<QString> &value) {
+  return value && !value->isEmpty();
+}
 
-PfxCheckResult failed(const char *message) { return {QString::fromUtf8(message), std::nullopt}; }
+PfxCheckResult failed(const char *message) {
+  return {QString::fromUtf8(message), std::nullopt};
+}
 }  // namespace
 
 PfxCheckResult checkPfxAgainst(const QString &pfxFilePath, const QString &password,

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "pki/RSAUtility.h"
-
 #include <QString>
 #include <optional>
+
+#include "pki/RSAUtility.h"
 
 // The load dialog's checks: the file opens with the password and is the expected certificate.
 // Each expectation that is none or "" is skipped.

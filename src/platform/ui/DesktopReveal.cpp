@@ -1,13 +1,13 @@
 #include "platform/ui/DesktopReveal.h"
 
-#include "platform/DesktopServices.h"
-
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
 #include <QFileInfo>
 #include <QUrl>
+
+#include "platform/DesktopServices.h"
 
 namespace {
 constexpr int kCallTimeoutMilliseconds = 5000;
@@ -21,13 +21,15 @@ void DesktopReveal::reveal(const QString &filePath) {
     return;
   }
   QDBusMessage call = QDBusMessage::createMethodCall(
-      QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("/org/freedesktop/FileManager1"),
+      QStringLiteral("org.freedesktop.FileManager1"),
+      QStringLiteral("/org/freedesktop/FileManager1"),
       QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("ShowItems"));
   call << QStringList{QUrl::fromLocalFile(absolute).toString()} << QString();
   // Asynchronous, so that a slow or absent file manager never blocks the window.
   auto *watcher = new QDBusPendingCallWatcher(bus.asyncCall(call, kCallTimeoutMilliseconds));
-  QObject::connect(watcher, &QDBusPendingCallWatcher::finished, [absolute](QDBusPendingCallWatcher *w) {
-    if (w->isError()) DesktopServices::openContainingFolder(absolute);
-    w->deleteLater();
-  });
+  QObject::connect(watcher, &QDBusPendingCallWatcher::finished,
+                   [absolute](QDBusPendingCallWatcher *w) {
+                     if (w->isError()) DesktopServices::openContainingFolder(absolute);
+                     w->deleteLater();
+                   });
 }

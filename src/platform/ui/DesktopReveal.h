@@ -5,6 +5,6 @@
 // Shows a file selected in the desktop's file manager (org.freedesktop.FileManager1 over the
 // session bus); where no file manager answers, its folder is opened instead.
 class DesktopReveal {
-public:
+ public:
   static void reveal(const QString &filePath);
 };

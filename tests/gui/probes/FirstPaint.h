@@ -30,12 +30,12 @@ inline long residentKilobytes() {
 
 // Calls the handler once, after the widget's first paint has been handled.
 class FirstPaint : public QObject {
-public:
+ public:
   FirstPaint(QWidget *widget, std::function<void()> handler) : handler_(std::move(handler)) {
     widget->installEventFilter(this);
   }
 
-protected:
+ protected:
   bool eventFilter(QObject *watched, QEvent *event) override {
     if (event->type() == QEvent::Paint && handler_) {
       watched->removeEventFilter(this);
@@ -46,6 +46,6 @@ protected:
     return false;
   }
 
-private:
+ private:
   std::function<void()> handler_;
 };

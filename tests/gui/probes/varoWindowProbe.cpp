@@ -1,16 +1,15 @@
 // The desktop application started as `varo` starts it, timed to its first paint; then it signs
 // in with the credentials in VARO_DEMO_ID / VARO_DEMO_PASSWORD and reports the resident memory.
-#include "FirstPaint.h"
-
-#include "app/ApplicationOptions.h"
-#include "controller/AppDelegate.h"
-
 #include <QAbstractButton>
 #include <QApplication>
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QMessageBox>
 #include <QTimer>
+
+#include "FirstPaint.h"
+#include "app/ApplicationOptions.h"
+#include "controller/AppDelegate.h"
 
 namespace {
 // Presses "好" on confirmations of sign-in and "取消" on the offers after it.
