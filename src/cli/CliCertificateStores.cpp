@@ -32,8 +32,13 @@ std::optional<QString> CliCertificateStores::password(const NssDatabase &, bool 
 bool CliCertificateStores::report(const NssReport &report, CliOutput &out) {
   bool allDone = true;
   for (const NssOutcome &outcome : report) {
-    out.addLine(QStringLiteral("nss"), NssResultText::cliLine(outcome));
     const QString problem = NssResultText::problem(outcome);
+    // A browser that has no database yet gets a note, not a line: there is no database.
+    if (!outcome.database.found) {
+      CliOutput::error(problem);
+      continue;
+    }
+    out.addLine(QStringLiteral("nss"), NssResultText::cliLine(outcome));
     if (problem.isEmpty()) continue;
     allDone = false;
     CliOutput::error(outcome.failure == NssFailure::PasswordRequired

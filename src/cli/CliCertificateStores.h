@@ -16,7 +16,7 @@ class CliCertificateStores : public NssPasswordPrompt {
 
   CertificateStores &stores() { return stores_; }
   // One "nss=<path> status=<status>" line per database; why a database was not done on stderr.
-  // False when one was not.
+  // False when one was locked or failed.
   static bool report(const NssReport &report, CliOutput &out);
 
   std::optional<QString> password(const NssDatabase &database, bool retry) override;

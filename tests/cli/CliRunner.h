@@ -54,6 +54,19 @@ class CliRunner {
             QString::fromUtf8(process.readAllStandardError())};
   }
 
+  // Sign-in options of the gateway's demo user.
+  QStringList demoSignIn() const {
+    return {"--id", gateway_->demoId(), "--password-file",
+            secret("login", gateway_->demoPassword())};
+  }
+  // The demo user applies for a certificate, saved to `out` under the password.
+  CliRun applyDemo(const QString &out, const QString &pfxPassword) const {
+    return run(QStringList{"apply"} + demoSignIn() +
+               QStringList{"--pin-file", secret("pin", gateway_->demoPin()), "--birthday",
+                           gateway_->demoBirthday(), "--pfx-password-file",
+                           secret("pfx", pfxPassword), "--out", out, "--accept-agreement"});
+  }
+
   // A secret in a file of its own, as the command line takes it.
   QString secret(const QString &name, const QString &value) const {
     const QString path = home_.path() + "/secrets-" + name;

@@ -64,6 +64,7 @@ NssReport NssCertificateStores::remove(const QString &issuer, const QString &hex
 }
 
 NssOutcome NssCertificateStores::installInto(const NssDatabase &database, const Pkcs12File &file) {
+  if (!database.found) return {database, NssStatus::Failed, NssFailure::NoDatabase};
   if (NssDatabaseLock::isLocked(database)) return {database, NssStatus::Locked};
   NssFailure failure = NssFailure::None;
   const auto session = NssSession::open(database, database.createWhenMissing, prompt_, &failure);

@@ -56,5 +56,10 @@ NssDatabaseList NssDatabaseLocator::firefox() const {
           {QLatin1String(ApplicationRegistry::kFirefox), label, profile.path, profile.path, true});
     }
   }
+  // Firefox makes its profile on first start: until then there is nowhere to install.
+  if (databases.isEmpty()) {
+    databases.append({QLatin1String(ApplicationRegistry::kFirefox), QStringLiteral("Firefox"),
+                      home_ + QStringLiteral("/.mozilla/firefox"), "", false, false});
+  }
   return databases;
 }
