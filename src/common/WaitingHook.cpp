@@ -21,6 +21,10 @@ void WaitingHook::call() {
   if (installedHook()) installedHook()();
 }
 
+bool WaitingHook::isSet() {
+  return bool(installedHook());
+}
+
 bool WaitingHook::busy() {
   return depth().load() > 0;
 }

@@ -13,5 +13,7 @@ class NssPasswordDialog : public NssPasswordPrompt {
   std::optional<QString> password(const NssDatabase &database, bool retry) override;
 
  private:
+  std::optional<QString> ask(const NssDatabase &database, bool retry);
+
   QPointer<QWidget> parent_;
 };

@@ -1,8 +1,11 @@
 #include "platform/nss/NssCertificateStores.h"
 
 #include <QFile>
+#include <chrono>
+#include <future>
 
 #include "common/SystemLog.h"
+#include "common/WaitingHook.h"
 #include "pki/Pkcs12Reader.h"
 #include "platform/nss/NssCertificateRemoval.h"
 #include "platform/nss/NssDatabaseLocator.h"
@@ -15,6 +18,8 @@ struct NssCertificateStores::Pkcs12File {
 };
 
 namespace {
+constexpr std::chrono::milliseconds kPoll{15};
+
 bool readInput(const QString &pfxFilePath, const QString &pfxFilePwd,
                NssPkcs12Import::Input *input) {
   ossl::Pkcs12Ptr p12;
@@ -41,6 +46,24 @@ void log(const char *operation, const NssOutcome &outcome) {
 
 NssReport NssCertificateStores::install(const QString &pfxFilePath, const QString &pfxFilePwd,
                                         const QStringList &browsers) {
+  return aside([&] { return installAll(pfxFilePath, pfxFilePwd, browsers); });
+}
+
+NssReport NssCertificateStores::remove(const QString &issuer, const QString &hexSerial,
+                                       const QStringList &browsers) {
+  return aside([&] { return removeAll(issuer, hexSerial, browsers); });
+}
+
+NssReport NssCertificateStores::aside(const std::function<NssReport()> &work) {
+  if (!WaitingHook::isSet()) return work();
+  const WaitingHook::Scope waiting;
+  std::future<NssReport> report = std::async(std::launch::async, work);
+  while (report.wait_for(kPoll) != std::future_status::ready) WaitingHook::call();
+  return report.get();
+}
+
+NssReport NssCertificateStores::installAll(const QString &pfxFilePath, const QString &pfxFilePwd,
+                                           const QStringList &browsers) {
   NssReport report;
   const NssDatabaseList databases = NssDatabaseLocator(home_).forBrowsers(browsers);
   Pkcs12File file;
@@ -53,8 +76,8 @@ NssReport NssCertificateStores::install(const QString &pfxFilePath, const QStrin
   return report;
 }
 
-NssReport NssCertificateStores::remove(const QString &issuer, const QString &hexSerial,
-                                       const QStringList &browsers) {
+NssReport NssCertificateStores::removeAll(const QString &issuer, const QString &hexSerial,
+                                          const QStringList &browsers) {
   NssReport report;
   for (const NssDatabase &database : NssDatabaseLocator(home_).forBrowsers(browsers)) {
     report.append(removeFrom(database, issuer, hexSerial));

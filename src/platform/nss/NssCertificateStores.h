@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDir>
+#include <functional>
 
 #include "platform/nss/CertificateStores.h"
 #include "platform/nss/NssPasswordPrompt.h"
@@ -18,6 +19,13 @@ class NssCertificateStores : public CertificateStores {
                    const QStringList &browsers) override;
 
  private:
+  // Opening and writing the databases takes a moment each: with a window waiting, it runs on a
+  // worker thread while the waiting hook keeps the window painting; else right here.
+  static NssReport aside(const std::function<NssReport()> &work);
+  NssReport installAll(const QString &pfxFilePath, const QString &pfxFilePwd,
+                       const QStringList &browsers);
+  NssReport removeAll(const QString &issuer, const QString &hexSerial, const QStringList &browsers);
+
   struct Pkcs12File;
   NssOutcome installInto(const NssDatabase &database, const Pkcs12File &file);
   NssOutcome removeFrom(const NssDatabase &database, const QString &issuer,
