@@ -35,7 +35,7 @@ bool CliCertificateStores::report(const NssReport &report, CliOutput &out) {
     const QString problem = NssResultText::problem(outcome);
     // A browser that has no database yet gets a note, not a line: there is no database.
     if (!outcome.database.found) {
-      CliOutput::error(problem);
+      if (!problem.isEmpty()) CliOutput::error(problem);
       continue;
     }
     out.addLine(QStringLiteral("nss"), NssResultText::cliLine(outcome));

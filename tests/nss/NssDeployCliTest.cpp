@@ -167,5 +167,9 @@ TEST_F(NssDeploy, FirefoxWithoutAProfileIsNamedWithoutALine) {
   EXPECT_EQ(statuses(deployed.out), (QMap<QString, QString>{{chromeDb(), "imported"}}));
   EXPECT_TRUE(deployed.err.contains("Firefox：找不到 Firefox 設定檔"))
       << deployed.err.toStdString();
+  const CliRun removed = undeploy();
+  EXPECT_EQ(removed.exitCode, 0);
+  EXPECT_EQ(statuses(removed.out), (QMap<QString, QString>{{chromeDb(), "removed"}}));
+  EXPECT_TRUE(removed.err.isEmpty()) << removed.err.toStdString();
 }
 }  // namespace
