@@ -104,7 +104,7 @@ int32_t BrowserDeployment::removeDeploiedCert(const QString &cn) {
 void BrowserDeployment::removeFromStores(const BrowserInfoList &browsers, const QString &cn,
                                          std::optional<CertInfo> description) {
   if (!stores_) return;
-  // Without a template the page gave up before asking the gateway.
+  // Without a template the page gave up before asking the gateway; ask here then.
   std::optional<QString> dropped;
   if (!description && lib_.qrySvrCertInfo(cn, &description, &dropped) != rc::kOk) return;
   const QString issuer = description->value(QStringLiteral("issuer"));
