@@ -99,6 +99,25 @@ TEST_F(NssDeploy, MakesChromesDatabaseAndNamesTheCertificateByItsCn) {
   EXPECT_EQ(keys(chromeDb()).size(), 1);
 }
 
+TEST_F(NssDeploy, ACertificateThereWithoutItsKeyGetsTheKeyNotASecondCopy) {
+  makeDatabase(chromeDb());
+  addProfile("default-release");
+  const auto pem = runOpenssl({"pkcs12", "-legacy", "-in", pfx, "-passin",
+                               "pass:" + QString(kPfxPassword), "-nokeys", "-clcerts"});
+  ASSERT_TRUE(pem.ok());
+  ASSERT_EQ(runTool("certutil", {"-A", "-d", "sql:" + chromeDb(), "-n", "seen before", "-t", ",,",
+                                 "-i", writeFile(home.file("leaf.pem"), pem.out)})
+                .exitCode,
+            0);
+
+  const CliRun deployed = deploy();
+  EXPECT_EQ(statuses(deployed.out).value(chromeDb()), "imported") << deployed.err.toStdString();
+  EXPECT_EQ(keys(chromeDb()).size(), 1);
+  const auto certs = listed(chromeDb());
+  EXPECT_EQ(certs.size(), 3);  // the certificate once, and its two CA certificates
+  EXPECT_EQ(certs.value(certs.contains(cn) ? cn : "seen before"), "u,u,u");
+}
+
 TEST_F(NssDeploy, LockedDatabasesAreReportedAndTheOthersDone) {
   makeDatabase(chromeDb());
   const QString running = addProfile("running");
