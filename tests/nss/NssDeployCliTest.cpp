@@ -1,5 +1,8 @@
 // varo-cli deploy and undeploy into real NSS databases, checked with certutil and pk12util.
+#include <fcntl.h>
+#include <signal.h>
 #include <sqlite3.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <QFile>
@@ -13,6 +16,45 @@ QByteArray certFingerprint(const QString &p12, const QString &password) {
       {"pkcs12", "-legacy", "-in", p12, "-passin", "pass:" + password, "-nokeys", "-clcerts"});
   return runOpenssl({"x509", "-noout", "-fingerprint", "-sha256"}, pem.out).out.trimmed();
 }
+
+// A child process holding a write lock on a file, as Firefox holds its ".parentlock".
+class ParentLockHolder {
+ public:
+  explicit ParentLockHolder(const QString &path) {
+    const QByteArray name = QFile::encodeName(path);
+    int ready[2];
+    if (::pipe(ready) != 0) return;
+    child_ = ::fork();
+    if (child_ == 0) {  // only async-signal-safe calls from here on
+      const int fd = ::open(name.constData(), O_RDWR | O_CREAT, 0600);
+      struct flock lock = {};
+      lock.l_type = F_WRLCK;
+      lock.l_whence = SEEK_SET;
+      const char done = (fd >= 0 && ::fcntl(fd, F_SETLK, &lock) == 0) ? '1' : '0';
+      (void)!::write(ready[1], &done, 1);
+      for (;;) ::pause();
+    }
+    ::close(ready[1]);
+    char done = '0';
+    holding_ = child_ > 0 && ::read(ready[0], &done, 1) == 1 && done == '1';
+    ::close(ready[0]);
+  }
+  ~ParentLockHolder() { release(); }
+  ParentLockHolder(const ParentLockHolder &) = delete;
+  ParentLockHolder &operator=(const ParentLockHolder &) = delete;
+
+  bool holding() const { return holding_; }
+  void release() {
+    if (child_ <= 0) return;
+    ::kill(child_, SIGKILL);
+    ::waitpid(child_, nullptr, 0);
+    child_ = 0;
+  }
+
+ private:
+  pid_t child_ = 0;
+  bool holding_ = false;
+};
 
 using NssDeploy = NssFixture;
 
@@ -121,9 +163,13 @@ TEST_F(NssDeploy, ACertificateThereWithoutItsKeyGetsTheKeyNotASecondCopy) {
 TEST_F(NssDeploy, LockedDatabasesAreReportedAndTheOthersDone) {
   makeDatabase(chromeDb());
   const QString running = addProfile("running");
+  const QString held = addProfile("held");
   const QString idle = addProfile("idle");
-  // A running Firefox links "lock" to its address and process (this test's, alive).
+  // A running Firefox links "lock" to its address and process (this test's, alive)...
   ASSERT_TRUE(QFile::link(QStringLiteral("127.0.0.1:+%1").arg(::getpid()), running + "/lock"));
+  // ...and holds an fcntl lock on ".parentlock".
+  ParentLockHolder holder(held + "/.parentlock");
+  ASSERT_TRUE(holder.holding());
   // Another program in the middle of writing Chrome's database.
   sqlite3 *writer = nullptr;
   ASSERT_EQ(sqlite3_open(QFile::encodeName(chromeDb() + "/key4.db").constData(), &writer),
@@ -136,7 +182,8 @@ TEST_F(NssDeploy, LockedDatabasesAreReportedAndTheOthersDone) {
   EXPECT_EQ(deployed.exitCode, 1);
   EXPECT_EQ(
       statuses(deployed.out),
-      (QMap<QString, QString>{{chromeDb(), "locked"}, {running, "locked"}, {idle, "imported"}}));
+      (QMap<QString, QString>{
+          {chromeDb(), "locked"}, {running, "locked"}, {held, "locked"}, {idle, "imported"}}));
   EXPECT_TRUE(
       deployed.err.contains("Firefox 設定檔「running」：Firefox 正在使用這個設定檔，"
                             "請關閉 Firefox 後再試一次"))
@@ -145,14 +192,16 @@ TEST_F(NssDeploy, LockedDatabasesAreReportedAndTheOthersDone) {
   EXPECT_FALSE(listed(running).contains(cn));
   EXPECT_TRUE(listed(idle).contains(cn));
 
-  // A stale link (no such process) does not hold the profile.
+  // A stale link (no such process) does not hold the profile, nor a lock file nobody locks.
+  holder.release();
   QFile::remove(running + "/lock");
   ASSERT_TRUE(QFile::link("127.0.0.1:+999999999", running + "/lock"));
   const CliRun later = deploy();
   EXPECT_EQ(later.exitCode, 0) << later.err.toStdString();
-  EXPECT_EQ(statuses(later.out),
-            (QMap<QString, QString>{
-                {chromeDb(), "imported"}, {running, "imported"}, {idle, "already-present"}}));
+  EXPECT_EQ(statuses(later.out), (QMap<QString, QString>{{chromeDb(), "imported"},
+                                                         {running, "imported"},
+                                                         {held, "imported"},
+                                                         {idle, "already-present"}}));
 }
 
 TEST_F(NssDeploy, ADatabaseWithAPasswordNeedsThePasswordFile) {
