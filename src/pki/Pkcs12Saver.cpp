@@ -50,7 +50,8 @@ int32_t Pkcs12Saver::saveWithKeySearch() const {
     } else {
       last = buildAndWrite(*input, pem);
     }
-    if (last == rc::kOk) break;
+    // The key fitted but the file could not be written: other keys cannot help.
+    if (last != rc::kPfxKeyMismatch && verdict == KeyFileSearch::Verdict::Candidate && input) break;
   }
   return last;
 }
