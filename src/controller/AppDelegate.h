@@ -229,6 +229,8 @@ class AppDelegate : public QObject,
   void applicationSaved(const QString &cn, int returnCode);
   void renewalAgreed(const QString &cn, int returnCode);
   void renewalSaved(const QString &cn, const std::optional<CertInfo> &record, int returnCode);
+  // The file the save dialog wrote last.
+  QString savedFilePath() const;
   // Replaces the dialog of one kind; the previous one goes once its events are done.
   template <typename Dialog>
   Dialog *replaceDialog(QPointer<Dialog> &slot);
