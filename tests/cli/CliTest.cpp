@@ -53,6 +53,9 @@ TEST_F(Cli, UsageErrorsExitTwoBeforeAnyRequest) {
        "bad birthday"},
       {{"renew", "--id", "A1", "--password-file", "/dev/null", "--pfx-password-file", "/dev/null"},
        "agreement not accepted"},
+      {{"info", "--pfx", "x.pfx", "--pfx-password-file", "/dev/zero"},
+       "endless password file, never read whole"},
+      {{"info", "--pfx", "x.pfx", "--pfx-password-file", "/tmp"}, "folder as password file"},
   };
   for (const Case &c : cases) {
     const CliRun r = offline.run(c.args);
@@ -105,6 +108,18 @@ TEST_F(Cli, InfoAndPasswdRefuseBadFiles) {
                cli.secret("o", "x"), "--pfx-password-file", cli.secret("n", kPfxPassword)});
   EXPECT_EQ(p.exitCode, 1);
   EXPECT_TRUE(p.err.contains("無法讀取憑證")) << p.err.toStdString();
+
+  // Files no certificate file could be are refused unread: endless or over the size bound.
+  const QString huge = home.file("huge.pfx");
+  QFile big(huge);
+  big.open(QIODevice::WriteOnly);
+  big.resize(100 << 20);
+  big.close();
+  for (const QString &path : {QString("/dev/zero"), huge}) {
+    const CliRun refused =
+        cli.run({"info", "--pfx", path, "--pfx-password-file", cli.secret("p", "x")});
+    EXPECT_TRUE(refused.err.trimmed().endsWith("(52301)")) << refused.err.toStdString();
+  }
 }
 
 TEST_F(Cli, AgreementPrintsPlainText) {

@@ -166,6 +166,8 @@ TEST_F(Deployment, InstallationFailures) {
   EXPECT_EQ(lib.deployCert(pfx, "wrong-password", targets), 1);
   setTemplate("<p>\xff\xfe not UTF-8</p>");
   EXPECT_EQ(lib.deployCert(pfx, kPfxPassword, targets), 1);
+  setTemplate(QByteArray("#importCertInfo#").repeated(10000));  // 160 KB, a page of ~40 M
+  EXPECT_EQ(lib.deployCert(pfx, kPfxPassword, targets), 1);
   EXPECT_TRUE(pages().isEmpty());
   lib.setSysCfg("depCert.templateUrl", QString(gateway.url()).replace("api/", "pages/none.html"));
   EXPECT_EQ(lib.deployCert(pfx, kPfxPassword, targets), 1);
