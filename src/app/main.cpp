@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "ApplicationOptions.h"
+#include "common/CoreDumps.h"
 #include "controller/AppDelegate.h"
 
 namespace {
@@ -24,6 +25,7 @@ bool textOnly(int argc, char *argv[]) {
 }  // namespace
 
 int main(int argc, char *argv[]) {
+  CoreDumps::disable();
   if (textOnly(argc, argv)) {
     QCoreApplication app(argc, argv);
     nameApplication();

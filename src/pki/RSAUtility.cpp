@@ -3,6 +3,7 @@
 #include <functional>
 
 #include "common/CommonUtility.h"
+#include "common/SecretBytes.h"
 #include "common/SystemLog.h"
 #include "pki/MessageCipher.h"
 #include "pki/OpenSslProviders.h"
@@ -188,7 +189,7 @@ int32_t RSAUtility::loadPfx(const QString &pfxFilePath, const QString &pfxFilePw
                             ossl::Pkcs12Ptr *pkcs12, std::optional<CertInfo> *certInfo) const {
   ossl::Pkcs12Ptr opened;
   Pkcs12Reader::Contents contents;
-  const int32_t code = Pkcs12Reader::open(pfxFilePath, pfxFilePwd.toUtf8(), &opened, &contents);
+  const int32_t code = Pkcs12Reader::open(pfxFilePath, SecretBytes(pfxFilePwd), &opened, &contents);
   if (code != rc::kOk) return code;
   if (certInfo) *certInfo = CertInfoBuilder::build(contents.cert.get());
   if (pkcs12) *pkcs12 = std::move(opened);
@@ -219,7 +220,7 @@ int32_t RSAUtility::loadPfx(const QString &pfxFilePath, const QString &pfxFilePw
   const auto p12Text = derBase64(p12Bytes.get(), p12Length);
   if (!p12Text) return rc::kOk;
   if (b64P12Cert) *b64P12Cert = p12Text;
-  const auto contents = Pkcs12Reader::takeApart(p12.get(), pfxFilePwd.toUtf8());
+  const auto contents = Pkcs12Reader::takeApart(p12.get(), SecretBytes(pfxFilePwd));
   if (!contents || !contents->cert) return rc::kPfxContentsUnreadable;
   unsigned char *certDer = nullptr;
   const int certLength = i2d_X509(contents->cert.get(), &certDer);
@@ -262,7 +263,7 @@ int32_t RSAUtility::signPKCS7(const QString &pfxFilePath, const QString &pfxFile
 
 int32_t RSAUtility::signPKCS7(PKCS12 *p12Cert, const QString &p12CertPwd,
                               const QByteArray &plainText, std::optional<QByteArray> *sign) const {
-  return Pkcs7Signer::sign(p12Cert, p12CertPwd.toUtf8(), plainText, sign);
+  return Pkcs7Signer::sign(p12Cert, SecretBytes(p12CertPwd), plainText, sign);
 }
 
 std::optional<QMap<QString, QString>> RSAUtility::parseSubject(

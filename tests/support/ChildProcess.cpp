@@ -1,6 +1,7 @@
 #include "support/ChildProcess.h"
 
 #include <linux/capability.h>
+#include <sys/prctl.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -29,5 +30,9 @@ void dropCapabilities() {
   syscall(SYS_capget, &header, data);
   for (auto &set : data) set.effective = 0;
   syscall(SYS_capset, &header, data);
+}
+
+void dropCapabilityBounds() {
+  for (int cap = 0; cap <= 63; ++cap) prctl(PR_CAPBSET_DROP, cap, 0, 0, 0);
 }
 }  // namespace ChildProcess

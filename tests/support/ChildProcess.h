@@ -14,4 +14,7 @@ int run(const std::function<int()> &fn);
 void limitFileSize(rlim_t bytes);
 // Drops every effective capability, so that permission checks apply even to root.
 void dropCapabilities();
+// Empties the bounding set, so that a program started next holds no capabilities even as
+// root; for a QProcess child-process modifier.
+void dropCapabilityBounds();
 }  // namespace ChildProcess
