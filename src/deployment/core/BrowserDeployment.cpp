@@ -60,6 +60,7 @@ int32_t BrowserDeployment::deployCert(const QString &pfxFilePath, const QString 
   const auto filled = DeploymentPage::fill(*pageTemplate, script);
   if (!filled) return rc::kNoAnswer;
   const auto page = DeploymentPageFile::write(*filled);
+  if (!page.saved) return rc::kNoAnswer;  // a full disk: no browser is sent to a missing page
   lastPagePath_ = page.path;
   for (const BrowserInfo &browser : *browserInfo) {
     registry_.openUrl(page.url, browser.value(QStringLiteral("bundleId")));
@@ -80,6 +81,7 @@ int32_t BrowserDeployment::removeDeploiedCert(const QString &cn) {
   const auto filled = DeploymentPage::fill(*pageTemplate, script);
   if (!filled) return rc::kNoAnswer;
   const auto page = DeploymentPageFile::write(*filled);
+  if (!page.saved) return rc::kNoAnswer;  // a full disk: no browser is sent to a missing page
   lastPagePath_ = page.path;
   for (const BrowserInfo &browser : *browsers) {
     if (!registry_.openUrl(page.url, browser.value(QStringLiteral("bundleId")))) {
