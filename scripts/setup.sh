@@ -8,7 +8,7 @@ packages=(
   qt6-base-dev qt6-base-dev-tools libqt6core5compat6-dev libgl-dev
   libssl-dev libxml2-dev libcurl4-openssl-dev libcpp-httplib-dev libsqlite3-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev
-  fonts-noto-cjk xdg-utils xvfb xauth
+  fonts-noto-cjk xdg-utils xvfb xauth qt6-translations-l10n
 )
 
 missing=()

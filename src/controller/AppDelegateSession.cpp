@@ -7,6 +7,8 @@
 #include "controller/ActivityMonitor.h"
 #include "controller/AppDelegate.h"
 #include "controller/BackgroundColorButton.h"
+#include "controller/OffThreadRunner.h"
+#include "controller/RememberedValues.h"
 #include "controller/VAROMask.h"
 #include "platform/ui/DesktopReveal.h"
 #include "ui_AppDelegate.h"
@@ -119,12 +121,17 @@ int32_t AppDelegate::doLogin() {
   const int32_t result = lib.login(idno, pwd, &errMsg);
   if (result != 0) {
     doAlert(errMsg && !errMsg->isEmpty() ? *errMsg : kLoginFailed);
+    validPasswordField()->setFocus(Qt::OtherFocusReason);
+    validPasswordField()->selectAll();
     return result;
   }
+  RememberedValues::setLastIdno(idno);
   setUserLogin(true);
   startSessionTimers();
   doAlert(kLoginDone);
-  setCurrentPfxFilePath(lib.getSysCfg(QStringLiteral("env.userPfxFilePath")));
+  const auto remembered = RememberedValues::pfxFilePath(idno);
+  setCurrentPfxFilePath(remembered ? remembered
+                                   : lib.getSysCfg(QStringLiteral("env.userPfxFilePath")));
   const QList<QWidget *> signInFields = {ui_->txtUserIdNo, ui_->txtLoginPwd, ui_->txtSecureLoginPwd,
                                          ui_->chkShowPwdPlainText};
   for (QWidget *field : signInFields) field->setEnabled(false);
@@ -162,21 +169,21 @@ bool AppDelegate::isUserLogin() const {
 
 // ================================================================ keep-alive and idle clock
 
-// Installed once: signing out always ends the application.
+// Made once; a sign-in after a lost session starts them again.
 void AppDelegate::startSessionTimers() {
   if (!keepAliveTimer_) {
     keepAliveTimer_ = new QTimer(this);
     keepAliveTimer_->setInterval(kKeepAliveMilliseconds);
     connect(keepAliveTimer_, &QTimer::timeout, this, &AppDelegate::doIAmAlive);
-    keepAliveTimer_->start();
   }
+  keepAliveTimer_->start();
   registerEventMonitor();
   if (!idleTimer_) {
     idleTimer_ = new QTimer(this);
     idleTimer_->setInterval(kIdleTickMilliseconds);
     connect(idleTimer_, &QTimer::timeout, this, &AppDelegate::checkIdle);
-    idleTimer_->start();
   }
+  idleTimer_->start();
 }
 
 bool AppDelegate::ticksHeld() const {
@@ -196,6 +203,7 @@ void AppDelegate::doIAmAlive() {
     }
     return;
   }
+  OffThreadRunner::Quiet unseen(*runner_);
   getVAROlib().iAmAlive();
 }
 
@@ -222,6 +230,8 @@ void AppDelegate::checkIdle() {
       showIdle(tick.countDownText);
       break;
     case IdleClock::Tick::Action::Nothing:
+      // Activity the overlay never saw (on another window) still ends the count-down.
+      if (mask_ && mask_->idleMode()) hideMask();
       break;
   }
 }
@@ -279,6 +289,7 @@ void AppDelegate::setCurrentPfxFilePath(const std::optional<QString> &path) {
   }
   getVAROlib().setCurrentPfxFilePath(path);
   ui_->lblPfxFilePath->setText(*path);
+  RememberedValues::setPfxFilePath(getVAROlib().getUserIdno().value_or(QString()), *path);
 }
 
 void AppDelegate::setCurrentPfxFilePwd(const std::optional<QString> &pwd) {

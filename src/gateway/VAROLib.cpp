@@ -89,7 +89,16 @@ int32_t VAROLib::httpAesEncPost(const QString &operation, const std::optional<Pa
   const auto key = getAesKey();
   // A key text under 16 bytes cannot supply an AES-128 key: treated as no session key.
   if (!key || key->toUtf8().size() < kAesKeyBytes) return 1;
-  return RSAUtility().httpAesEncPost(getTargetUrl(operation), key->toUtf8(), postParams, dataOut);
+  std::optional<QString> reply;
+  const int32_t code =
+      RSAUtility().httpAesEncPost(getTargetUrl(operation), key->toUtf8(), postParams, &reply);
+  if (code == 0 && ReplyReader(reply).sessionLost()) sessionLost_ = true;
+  if (dataOut && reply) *dataOut = reply;
+  return code;
+}
+
+bool VAROLib::takeSessionLost() {
+  return sessionLost_.exchange(false);
 }
 
 QString VAROLib::getErrMsg(int32_t code) const {
