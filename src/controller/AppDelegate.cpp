@@ -14,6 +14,7 @@
 #include "controller/UserInterfaceUtility.h"
 #include "controller/VAROMask.h"
 #include "controller/WaitingAlert.h"
+#include "controller/X11ActivityFilter.h"
 #include "deployment/ui/DeploymentFlow.h"
 #include "deployment/ui/DeploymentHost.h"
 #include "platform/PackageOpener.h"

@@ -20,6 +20,7 @@
 class ActivityMonitor;
 class IdleCountdownView;
 class OffThreadRunner;
+class X11ActivityFilter;
 class BackgroundColorButton;
 class QCheckBox;
 class QDialog;
@@ -255,6 +256,7 @@ class AppDelegate : public QObject,
   OffThreadRunner *runner_ = nullptr;
   IdleCountdownView *idleView_ = nullptr;
   ActivityMonitor *activityMonitor_ = nullptr;
+  std::unique_ptr<X11ActivityFilter> x11Activity_;
   QTimer *keepAliveTimer_ = nullptr;
   QTimer *idleTimer_ = nullptr;
   IdleClock idleClock_;

@@ -10,6 +10,7 @@
 #include "controller/OffThreadRunner.h"
 #include "controller/RememberedValues.h"
 #include "controller/VAROMask.h"
+#include "controller/X11ActivityFilter.h"
 #include "platform/ui/DesktopReveal.h"
 #include "ui_AppDelegate.h"
 
@@ -209,6 +210,9 @@ void AppDelegate::doIAmAlive() {
 
 void AppDelegate::registerEventMonitor() {
   if (!activityMonitor_) activityMonitor_ = new ActivityMonitor([this] { onActivity(); }, this);
+  // Clicks on a window a sheet blocks never reach the monitor; they count all the same.
+  if (!x11Activity_)
+    x11Activity_ = std::make_unique<X11ActivityFilter>([this] { idleClock_.touch(); });
 }
 
 void AppDelegate::onActivity() {

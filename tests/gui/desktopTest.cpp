@@ -2,6 +2,8 @@
 // noticed, Enter signs in, waits show the overlay and drop input, activity on any window
 // counts, one instance per user, readable tables, remembered values.
 #include <signal.h>
+#include <xcb/xcb.h>
+#include <xcb/xproto.h>
 
 #include <QApplication>
 #include <QDialog>
@@ -14,17 +16,20 @@
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
+#include <cstring>
 #include <memory>
 
 #include "GuiTestSupport.h"
 #include "controller/CertTableView.h"
 #include "controller/IdleCountdownView.h"
 #include "controller/OffThreadRunner.h"
+#include "controller/QtTranslations.h"
 #include "controller/RememberedValues.h"
 #include "controller/SessionEnding.h"
 #include "controller/SingleInstance.h"
 #include "controller/VARODGDataSource.h"
 #include "controller/VAROMask.h"
+#include "controller/X11ActivityFilter.h"
 #include "support/DevGatewayProcess.h"
 
 namespace {
@@ -291,6 +296,51 @@ class DesktopTest : public QObject {
     QVERIFY(first.waitForFinished(10000));
     QCOMPARE(first.exitStatus(), QProcess::NormalExit);
     QCOMPARE(first.exitCode(), 0);
+  }
+
+  // What the X server delivers for clicks on a window that a sheet blocks.
+  void x11ActivityEvents_data() {
+    QTest::addColumn<int>("type");
+    QTest::addColumn<int>("extension");
+    QTest::addColumn<int>("xiType");
+    QTest::addColumn<int>("detail");
+    QTest::addColumn<bool>("counts");
+    constexpr int xi = 131;
+    QTest::newRow("core key press") << int(XCB_KEY_PRESS) << 0 << 0 << 38 << true;
+    QTest::newRow("core key press, sent") << (XCB_KEY_PRESS | 0x80) << 0 << 0 << 38 << true;
+    QTest::newRow("core key release") << int(XCB_KEY_RELEASE) << 0 << 0 << 38 << false;
+    QTest::newRow("core left press") << int(XCB_BUTTON_PRESS) << 0 << 0 << 1 << true;
+    QTest::newRow("core right press") << int(XCB_BUTTON_PRESS) << 0 << 0 << 3 << false;
+    QTest::newRow("core motion") << int(XCB_MOTION_NOTIFY) << 0 << 0 << 0 << false;
+    QTest::newRow("XI2 left press") << int(XCB_GE_GENERIC) << xi << 4 << 1 << true;
+    QTest::newRow("XI2 wheel") << int(XCB_GE_GENERIC) << xi << 4 << 4 << false;
+    QTest::newRow("XI2 key press") << int(XCB_GE_GENERIC) << xi << 2 << 38 << true;
+    QTest::newRow("XI2 release") << int(XCB_GE_GENERIC) << xi << 5 << 1 << false;
+    QTest::newRow("other extension") << int(XCB_GE_GENERIC) << 140 << 4 << 1 << false;
+  }
+  void x11ActivityEvents() {
+    QFETCH(int, type);
+    QFETCH(int, extension);
+    QFETCH(int, xiType);
+    QFETCH(int, detail);
+    QFETCH(bool, counts);
+    alignas(8) unsigned char event[32] = {};
+    event[0] = uint8_t(type);
+    if (type == XCB_GE_GENERIC) {
+      event[1] = uint8_t(extension);
+      const uint16_t eventType = uint16_t(xiType);
+      std::memcpy(event + 8, &eventType, sizeof eventType);
+      const uint32_t xiDetail = uint32_t(detail);
+      std::memcpy(event + 16, &xiDetail, sizeof xiDetail);
+    } else {
+      event[1] = uint8_t(detail);
+    }
+    QCOMPARE(X11ActivityFilter::isActivity(event, 131), counts);
+  }
+
+  void qtOwnTextsInTraditionalChinese() {
+    QVERIFY(QtTranslations::install(qApp));
+    QVERIFY(QCoreApplication::translate("QFileDialog", "Look in:") != QStringLiteral("Look in:"));
   }
 
   void certificateTablesAreReadable() {
