@@ -2,11 +2,16 @@
 
 #include <QEventLoop>
 #include <QThread>
+#include <QTimer>
 #include <memory>
 
 #include "common/SystemLog.h"
 #include "common/WaitingHook.h"
 #include "controller/InputDiscarder.h"
+
+namespace {
+constexpr int kQuietGraceMilliseconds = 500;
+}  // namespace
 
 OffThreadRunner::OffThreadRunner(QObject *parent) : QObject(parent) {
   BlockingWork::setRunner([this](const BlockingWork::Work &work) { run(work); });
@@ -30,7 +35,17 @@ void OffThreadRunner::run(const BlockingWork::Work &work) {
     return;
   }
   WaitingHook::Scope busy;
-  const bool raised = quiet_ == 0 && raise_ && raise_();
+  bool raised = false;
+  const auto raise = [this, &raised] { raised = raise_ && raise_(); };
+  // An unseen step that takes long is shown all the same: input is being dropped meanwhile.
+  QTimer late;
+  late.setSingleShot(true);
+  connect(&late, &QTimer::timeout, this, raise);
+  if (quiet_ == 0) {
+    raise();
+  } else {
+    late.start(kQuietGraceMilliseconds);
+  }
   {
     InputDiscarder discarder;
     std::unique_ptr<QThread> worker(QThread::create(work));
@@ -43,6 +58,7 @@ void OffThreadRunner::run(const BlockingWork::Work &work) {
     worker->wait();
     --depth_;
   }
+  late.stop();
   if (raised && lower_) lower_();
   emit workDone();
 }

@@ -22,7 +22,7 @@ class OffThreadRunner : public QObject {
   void setOverlay(RaiseOverlay raise, LowerOverlay lower);
   bool running() const { return depth_ > 0; }
 
-  // While one lives, waits raise no overlay (the keep-alive runs unseen).
+  // While one lives, waits raise no overlay unless they last (the keep-alive runs unseen).
   class Quiet {
    public:
     explicit Quiet(OffThreadRunner &runner) : runner_(runner) { ++runner_.quiet_; }

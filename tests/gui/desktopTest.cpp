@@ -230,6 +230,21 @@ class DesktopTest : public QObject {
     QTest::qWait(300);
     QCOMPARE(occurrences(gateway_->serverLog(), "qryCert"), queries + 1);
     QVERIFY(d.isUserLogin());
+
+    // The keep-alive runs unseen, unless the gateway keeps it waiting.
+    bool shownAtOnce = true, shownLater = false;
+    {
+      Stall stall(*gateway_);
+      QTimer::singleShot(150, this, [&] { shownAtOnce = d.mask()->isVisible(); });
+      QTimer::singleShot(1000, this, [&] {
+        shownLater = d.mask()->isVisible();
+        stall.resume();
+      });
+      d.doIAmAlive();
+    }
+    QVERIFY(!shownAtOnce);
+    QVERIFY(shownLater);
+    QVERIFY(!d.mask()->isVisible());
   }
 
   void activityOnAnotherWindowCountsAndTheCountDownShowsThere() {
