@@ -35,8 +35,9 @@ bool InputDiscarder::isUserInput(const QEvent *event) {
 
 bool InputDiscarder::eventFilter(QObject *watched, QEvent *event) {
   if (isUserInput(event)) return true;
-  // A window asked to close now would end a flow in the middle of its request.
-  if (event->type() == QEvent::Close && watched->isWidgetType()) {
+  // A window the user asks to close now would end a flow in the middle of its request; a
+  // dialog the program ends (done() closes it) must still go.
+  if (event->type() == QEvent::Close && event->spontaneous() && watched->isWidgetType()) {
     event->ignore();
     return true;
   }

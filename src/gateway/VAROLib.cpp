@@ -123,6 +123,7 @@ int32_t VAROLib::login(const QString &id, const QString &pwd, std::optional<QStr
     return rc::kLoginRefused;
   }
   setUserIdno(id);
+  sessionLost_ = false;  // an earlier session's loss says nothing of this one
   setAesKey(r.value(QStringLiteral("//Root/aeskey")));
   setSessionId(r.value(QStringLiteral("//Root/sessionId")));
   setCn(r.value(QStringLiteral("//Root/cn")));

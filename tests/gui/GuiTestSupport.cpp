@@ -79,6 +79,7 @@ void resetGatewayClient() {
   lib.setCurrentPfxFilePath(std::nullopt);
   lib.setCurrentPfxFilePwd(std::nullopt);
   lib.setSvrCfg(std::nullopt);
+  lib.takeSessionLost();
 }
 
 void clickAsUser(QWidget *target) {
