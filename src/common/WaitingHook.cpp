@@ -21,10 +21,6 @@ void WaitingHook::call() {
   if (installedHook()) installedHook()();
 }
 
-bool WaitingHook::isSet() {
-  return bool(installedHook());
-}
-
 bool WaitingHook::busy() {
   return depth().load() > 0;
 }

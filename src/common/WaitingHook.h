@@ -10,8 +10,6 @@ class WaitingHook {
 
   static void set(Hook hook);
   static void call();
-  // True when a window has installed a hook (and so can serve work handed to its thread).
-  static bool isSet();
   // True while a blocking exchange runs; a timer must not start another one meanwhile.
   static bool busy();
 
