@@ -1,24 +1,9 @@
 #include "deployment/ui/NssPasswordDialog.h"
 
-#include <QCoreApplication>
 #include <QInputDialog>
 #include <QLineEdit>
-#include <QThread>
 
 std::optional<QString> NssPasswordDialog::password(const NssDatabase &database, bool retry) {
-  // The databases are written on a worker thread; the dialog belongs to the window's thread,
-  // which serves this call while it waits.
-  QObject *application = QCoreApplication::instance();
-  if (application && QThread::currentThread() != application->thread()) {
-    std::optional<QString> answer;
-    QMetaObject::invokeMethod(
-        application, [&] { answer = ask(database, retry); }, Qt::BlockingQueuedConnection);
-    return answer;
-  }
-  return ask(database, retry);
-}
-
-std::optional<QString> NssPasswordDialog::ask(const NssDatabase &database, bool retry) {
   QInputDialog dialog(parent_);
   dialog.setObjectName(QStringLiteral("nssPasswordDialog"));
   dialog.setWindowTitle(QStringLiteral("憑證資料庫密碼"));

@@ -13,7 +13,5 @@ class NssPasswordDialog : public NssPasswordPrompt {
   std::optional<QString> password(const NssDatabase &database, bool retry) override;
 
  private:
-  std::optional<QString> ask(const NssDatabase &database, bool retry);
-
   QPointer<QWidget> parent_;
 };

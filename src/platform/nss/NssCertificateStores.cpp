@@ -1,11 +1,9 @@
 #include "platform/nss/NssCertificateStores.h"
 
 #include <QFile>
-#include <chrono>
-#include <future>
 
+#include "common/BlockingWork.h"
 #include "common/SystemLog.h"
-#include "common/WaitingHook.h"
 #include "pki/Pkcs12Reader.h"
 #include "platform/nss/NssCertificateRemoval.h"
 #include "platform/nss/NssDatabaseLocator.h"
@@ -18,8 +16,6 @@ struct NssCertificateStores::Pkcs12File {
 };
 
 namespace {
-constexpr std::chrono::milliseconds kPoll{15};
-
 bool readInput(const QString &pfxFilePath, const QString &pfxFilePwd,
                NssPkcs12Import::Input *input) {
   ossl::Pkcs12Ptr p12;
@@ -46,24 +42,6 @@ void log(const char *operation, const NssOutcome &outcome) {
 
 NssReport NssCertificateStores::install(const QString &pfxFilePath, const QString &pfxFilePwd,
                                         const QStringList &browsers) {
-  return aside([&] { return installAll(pfxFilePath, pfxFilePwd, browsers); });
-}
-
-NssReport NssCertificateStores::remove(const QString &issuer, const QString &hexSerial,
-                                       const QStringList &browsers) {
-  return aside([&] { return removeAll(issuer, hexSerial, browsers); });
-}
-
-NssReport NssCertificateStores::aside(const std::function<NssReport()> &work) {
-  if (!WaitingHook::isSet()) return work();
-  const WaitingHook::Scope waiting;
-  std::future<NssReport> report = std::async(std::launch::async, work);
-  while (report.wait_for(kPoll) != std::future_status::ready) WaitingHook::call();
-  return report.get();
-}
-
-NssReport NssCertificateStores::installAll(const QString &pfxFilePath, const QString &pfxFilePwd,
-                                           const QStringList &browsers) {
   NssReport report;
   const NssDatabaseList databases = NssDatabaseLocator(home_).forBrowsers(browsers);
   Pkcs12File file;
@@ -76,8 +54,8 @@ NssReport NssCertificateStores::installAll(const QString &pfxFilePath, const QSt
   return report;
 }
 
-NssReport NssCertificateStores::removeAll(const QString &issuer, const QString &hexSerial,
-                                          const QStringList &browsers) {
+NssReport NssCertificateStores::remove(const QString &issuer, const QString &hexSerial,
+                                       const QStringList &browsers) {
   NssReport report;
   for (const NssDatabase &database : NssDatabaseLocator(home_).forBrowsers(browsers)) {
     report.append(removeFrom(database, issuer, hexSerial));
@@ -88,12 +66,9 @@ NssReport NssCertificateStores::removeAll(const QString &issuer, const QString &
 
 NssOutcome NssCertificateStores::installInto(const NssDatabase &database, const Pkcs12File &file) {
   if (!database.found) return {database, NssStatus::Failed, NssFailure::NoDatabase};
-  if (NssDatabaseLock::isLocked(database)) return {database, NssStatus::Locked};
-  NssFailure failure = NssFailure::None;
-  const auto session = NssSession::open(database, database.createWhenMissing, prompt_, &failure);
-  if (!session) return {database, NssStatus::Failed, failure};
-  const NssStatus status = NssPkcs12Import::run(session->slot(), file.input, &failure);
-  return {database, status, failure};
+  return withDatabase(database, database.createWhenMissing, [&](PK11SlotInfo *slot, NssFailure *f) {
+    return NssPkcs12Import::run(slot, file.input, f);
+  });
 }
 
 NssOutcome NssCertificateStores::removeFrom(const NssDatabase &database, const QString &issuer,
@@ -101,10 +76,27 @@ NssOutcome NssCertificateStores::removeFrom(const NssDatabase &database, const Q
   if (!QFile::exists(database.path + QStringLiteral("/cert9.db"))) {
     return {database, NssStatus::NotPresent};
   }
-  if (NssDatabaseLock::isLocked(database)) return {database, NssStatus::Locked};
+  return withDatabase(database, false, [&](PK11SlotInfo *slot, NssFailure *f) {
+    return NssCertificateRemoval::run(slot, issuer, hexSerial, f);
+  });
+}
+
+NssOutcome NssCertificateStores::withDatabase(const NssDatabase &database, bool create,
+                                              const SlotWork &work) {
+  // The slow steps go to BlockingWork (a worker while a window waits); the password is asked
+  // between them, where the window takes input.
+  if (BlockingWork::call([&] { return NssDatabaseLock::isLocked(database); })) {
+    return {database, NssStatus::Locked};
+  }
   NssFailure failure = NssFailure::None;
-  const auto session = NssSession::open(database, false, prompt_, &failure);
+  std::unique_ptr<NssSession> session;
+  BlockingWork::run([&] { session = NssSession::open(database, create, &failure); });
   if (!session) return {database, NssStatus::Failed, failure};
-  const NssStatus status = NssCertificateRemoval::run(session->slot(), issuer, hexSerial, &failure);
+  failure = session->signIn(database, prompt_);
+  NssStatus status = NssStatus::Failed;
+  if (failure == NssFailure::None) {
+    status = BlockingWork::call([&] { return work(session->slot(), &failure); });
+  }
+  BlockingWork::run([&] { session.reset(); });
   return {database, status, failure};
 }

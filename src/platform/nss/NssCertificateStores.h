@@ -6,6 +6,9 @@
 #include "platform/nss/CertificateStores.h"
 #include "platform/nss/NssPasswordPrompt.h"
 
+struct PK11SlotInfoStr;
+using PK11SlotInfo = PK11SlotInfoStr;
+
 // The NSS databases of Chrome/Chromium and Firefox under a home folder. A database that a
 // running browser holds is reported as locked and left alone; the others are still done.
 class NssCertificateStores : public CertificateStores {
@@ -19,17 +22,13 @@ class NssCertificateStores : public CertificateStores {
                    const QStringList &browsers) override;
 
  private:
-  // Opening and writing the databases takes a moment each: with a window waiting, it runs on a
-  // worker thread while the waiting hook keeps the window painting; else right here.
-  static NssReport aside(const std::function<NssReport()> &work);
-  NssReport installAll(const QString &pfxFilePath, const QString &pfxFilePwd,
-                       const QStringList &browsers);
-  NssReport removeAll(const QString &issuer, const QString &hexSerial, const QStringList &browsers);
-
   struct Pkcs12File;
+  using SlotWork = std::function<NssStatus(PK11SlotInfo *slot, NssFailure *failure)>;
   NssOutcome installInto(const NssDatabase &database, const Pkcs12File &file);
   NssOutcome removeFrom(const NssDatabase &database, const QString &issuer,
                         const QString &hexSerial);
+  // Opens the database (unless a browser holds it), signs in, does the work, closes it.
+  NssOutcome withDatabase(const NssDatabase &database, bool create, const SlotWork &work);
 
   NssPasswordPrompt &prompt_;
   QString home_;

@@ -6,13 +6,14 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <semaphore>
 
 #include "common/SystemLog.h"
 
 namespace {
-std::mutex &nssMutex() {
-  static std::mutex mutex;
-  return mutex;
+std::binary_semaphore &nssHold() {
+  static std::binary_semaphore hold(1);
+  return hold;
 }
 
 // Signing in goes through NssSession::signIn; NSS must never ask on its own.
@@ -40,13 +41,19 @@ bool makePrivateFolder(const QString &path) {
 }
 }  // namespace
 
+NssSession::ProcessHold::ProcessHold() {
+  nssHold().acquire();
+}
+NssSession::ProcessHold::~ProcessHold() {
+  nssHold().release();
+}
+
 NssSession::~NssSession() = default;
 
 std::unique_ptr<NssSession> NssSession::open(const NssDatabase &database, bool create,
-                                             NssPasswordPrompt &prompt, NssFailure *failure) {
+                                             NssFailure *failure) {
   *failure = NssFailure::DatabaseError;
   std::unique_ptr<NssSession> session(new NssSession);
-  session->lock_ = std::unique_lock(nssMutex());
   // A context left open elsewhere would make the internal slot another database's.
   if (NSS_IsInitialized()) {
     SystemLog::write(QStringLiteral("nss busy"));
@@ -66,17 +73,16 @@ std::unique_ptr<NssSession> NssSession::open(const NssDatabase &database, bool c
   enablePkcs12Ciphers();
   session->slot_.reset(PK11_GetInternalKeySlot());
   if (!session->slot_) return nullptr;
-  *failure = signIn(session->slot(), database, prompt);
-  if (*failure != NssFailure::None) return nullptr;
+  if (PK11_NeedUserInit(session->slot()) &&
+      PK11_InitPin(session->slot(), nullptr, "") != SECSuccess) {
+    return nullptr;
+  }
+  *failure = NssFailure::None;
   return session;
 }
 
-NssFailure NssSession::signIn(PK11SlotInfo *slot, const NssDatabase &database,
-                              NssPasswordPrompt &prompt) {
-  if (PK11_NeedUserInit(slot)) {
-    return PK11_InitPin(slot, nullptr, "") == SECSuccess ? NssFailure::None
-                                                         : NssFailure::DatabaseError;
-  }
+NssFailure NssSession::signIn(const NssDatabase &database, NssPasswordPrompt &prompt) {
+  PK11SlotInfo *slot = slot_.get();
   if (!PK11_NeedLogin(slot) || PK11_IsLoggedIn(slot, nullptr)) return NssFailure::None;
   for (int attempt = 0; attempt < kPasswordTries; ++attempt) {
     const auto password = prompt.password(database, attempt > 0);

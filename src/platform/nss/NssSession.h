@@ -1,20 +1,22 @@
 #pragma once
 
 #include <memory>
-#include <mutex>
 
 #include "platform/nss/NssDatabase.h"
 #include "platform/nss/NssPasswordPrompt.h"
 #include "platform/nss/NssTypes.h"
 
-// One certificate database opened read-write and signed in to. NSS keeps its state for the
-// whole process, so one database is open at a time and each is shut down before the next.
+// One certificate database opened read-write. NSS keeps its state for the whole process, so
+// one database is open at a time and each is shut down before the next. Opening may run on a
+// worker thread and signing in on the window's (it may ask): the hold is not tied to a thread.
 class NssSession {
  public:
-  // None with the reason when the database cannot be opened or signed in to. A new database
-  // (where `create` allows one) gets an empty password, as the browsers make theirs.
+  // None with the reason when the database cannot be opened. A new database (where `create`
+  // allows one) gets an empty password, as the browsers make theirs.
   static std::unique_ptr<NssSession> open(const NssDatabase &database, bool create,
-                                          NssPasswordPrompt &prompt, NssFailure *failure);
+                                          NssFailure *failure);
+  // Signs in with the prompt's password when the database has one (three tries).
+  NssFailure signIn(const NssDatabase &database, NssPasswordPrompt &prompt);
   ~NssSession();
   NssSession(const NssSession &) = delete;
   NssSession &operator=(const NssSession &) = delete;
@@ -22,12 +24,19 @@ class NssSession {
   PK11SlotInfo *slot() const { return slot_.get(); }
 
  private:
-  NssSession() = default;
-  static NssFailure signIn(PK11SlotInfo *slot, const NssDatabase &database,
-                           NssPasswordPrompt &prompt);
+  // Holds NSS for this process from construction to destruction, on whatever threads.
+  class ProcessHold {
+   public:
+    ProcessHold();
+    ~ProcessHold();
+    ProcessHold(const ProcessHold &) = delete;
+    ProcessHold &operator=(const ProcessHold &) = delete;
+  };
 
-  // Destroyed in reverse order: the slot before the context, the lock last.
-  std::unique_lock<std::mutex> lock_;
+  NssSession() = default;
+
+  // Destroyed in reverse order: the slot before the context, the hold last.
+  ProcessHold hold_;
   nss::ContextPtr context_;
   nss::SlotPtr slot_;
 };
