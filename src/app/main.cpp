@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "ApplicationOptions.h"
+#include "client/ClientContext.h"
 #include "controller/AppDelegate.h"
 
 namespace {
@@ -27,14 +28,16 @@ int main(int argc, char *argv[]) {
   if (textOnly(argc, argv)) {
     QCoreApplication app(argc, argv);
     nameApplication();
-    ApplicationOptions::applyOrExit(QCoreApplication::arguments());
+    ClientContext context;
+    ApplicationOptions::applyOrExit(QCoreApplication::arguments(), context);
     return 0;
   }
   QApplication app(argc, argv);
   nameApplication();
-  ApplicationOptions::applyOrExit(QApplication::arguments());
+  ClientContext context;
+  ApplicationOptions::applyOrExit(QApplication::arguments(), context);
 
-  AppDelegate delegate;
+  AppDelegate delegate(context);
   delegate.window()->show();
   // Start-up runs inside the event loop so that ending the application ends the loop.
   QTimer::singleShot(0, &delegate, &AppDelegate::applicationDidFinishLaunching);

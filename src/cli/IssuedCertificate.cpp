@@ -1,8 +1,7 @@
 #include "cli/IssuedCertificate.h"
 
 #include "cli/CliCommand.h"
-#include "dialogs/core/PasswordPolicy.h"
-#include "gateway/ReplyReader.h"
+#include "flows/PasswordPolicy.h"
 
 std::optional<QString> IssuedCertificate::passwordProblem(VAROLib &lib, const QString &path,
                                                           const QString &password) {
@@ -35,8 +34,4 @@ void IssuedCertificate::print(CliOutput &out, const QString &path, int32_t certI
     }
   }
   out.print();
-}
-
-int32_t IssuedCertificate::certId(const std::optional<CertInfo> &record) {
-  return record ? ReplyReader::leadingInt(record->value(QStringLiteral("certId"))) : 0;
 }

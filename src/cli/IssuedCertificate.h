@@ -17,5 +17,4 @@ class IssuedCertificate {
                    const QString &password);
   // path=, certId= and the saved file's information.
   static void print(CliOutput &out, const QString &path, int32_t certId, const QString &password);
-  static int32_t certId(const std::optional<CertInfo> &record);
 };

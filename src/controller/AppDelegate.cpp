@@ -9,14 +9,16 @@
 #include "common/SystemLog.h"
 #include "common/WaitingHook.h"
 #include "controller/ActivityMonitor.h"
-#include "controller/BackgroundColorButton.h"
+#include "controller/DesktopFlowHost.h"
 #include "controller/IdentityNumber.h"
-#include "controller/UserInterfaceUtility.h"
-#include "controller/VAROMask.h"
-#include "controller/WaitingAlert.h"
 #include "deployment/ui/DeploymentFlow.h"
 #include "deployment/ui/DeploymentHost.h"
+#include "flows/CertificateFlows.h"
 #include "platform/DesktopServices.h"
+#include "ui/BackgroundColorButton.h"
+#include "ui/UserInterfaceUtility.h"
+#include "ui/VAROMask.h"
+#include "ui/WaitingAlert.h"
 #include "ui_AppDelegate.h"
 
 // Resources of a static library are registered by hand.
@@ -57,8 +59,9 @@ void paintPanel(QWidget *panel, const QColor &background, bool whiteText) {
 }
 }  // namespace
 
-AppDelegate::AppDelegate(QObject *parent)
+AppDelegate::AppDelegate(ClientContext &context, QObject *parent)
     : QObject(parent),
+      context_(context),
       window_(std::make_unique<QMainWindow>()),
       ui_(std::make_unique<Ui::AppDelegate>()),
       terminator_([] { QCoreApplication::exit(0); }) {
@@ -69,7 +72,8 @@ AppDelegate::AppDelegate(QObject *parent)
   paintPanel(ui_->commandPanel, QColor(0x24, 0x47, 0x6b), false);
   // While the core waits for the gateway or a key, the window keeps painting and its timers
   // run, but no click or key reaches it.
-  WaitingHook::set([] { QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents); });
+  context_.setWaitingHook(
+      [] { QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents); });
   connectActions();
   setSignedOutState();
 }
@@ -137,9 +141,8 @@ void AppDelegate::runUpdate() {
   if (!DesktopServices::openWithDefaultApplication(package)) doAlert(kInstallerFailed);
 }
 
-VAROLib &AppDelegate::getVAROlib() {
-  static VAROLib lib;
-  return lib;
+VAROLib &AppDelegate::getVAROlib() const {
+  return context_.gateway();
 }
 
 QString AppDelegate::createIdno() {

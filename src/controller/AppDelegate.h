@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 
+#include "client/ClientContext.h"
 #include "controller/IdleClock.h"
 #include "dialogs/ChgPfxPwdWindowController.h"
 #include "dialogs/FileChooser.h"
@@ -26,7 +27,9 @@ class QLineEdit;
 class QMainWindow;
 class QPushButton;
 class QTableView;
+class CertificateFlows;
 class DeploymentFlow;
+class DesktopFlowHost;
 class DeploymentHost;
 class QORBirthdayWindow;
 class QTimer;
@@ -55,7 +58,7 @@ class AppDelegate : public QObject,
   static constexpr int kKeepAliveMilliseconds = 300 * 1000;
   static constexpr int kIdleTickMilliseconds = 1000;
 
-  explicit AppDelegate(QObject *parent = nullptr);
+  explicit AppDelegate(ClientContext &context, QObject *parent = nullptr);
   ~AppDelegate() override;
 
   // --- Start and end -----------------------------------------------------------------------
@@ -64,7 +67,7 @@ class AppDelegate : public QObject,
   void applicationWillTerminate();
   // False when it has ended the application (no answer, or the update path).
   bool doVersionCheck();
-  static VAROLib &getVAROlib();
+  VAROLib &getVAROlib() const;
   static QString createIdno();
 
   // --- Messages ------------------------------------------------------------------------------
@@ -224,15 +227,13 @@ class AppDelegate : public QObject,
   bool ticksHeld() const;
   int runAlert(const QString &title, const QString &message, const QStringList &buttons);
   VAROMask *ensureMask();
-  // Certificate flows: the steps after a sheet has ended.
-  void continueApplication(const QString &cn);
-  void applicationSaved(const QString &cn, int returnCode);
-  void renewalAgreed(const QString &cn, int returnCode);
-  void renewalSaved(const QString &cn, const std::optional<CertInfo> &record, int returnCode);
+  friend class DesktopFlowHost;
+  CertificateFlows &flows();
   // Replaces the dialog of one kind; the previous one goes once its events are done.
   template <typename Dialog>
   Dialog *replaceDialog(QPointer<Dialog> &slot);
 
+  ClientContext &context_;
   std::unique_ptr<QMainWindow> window_;
   std::unique_ptr<Ui::AppDelegate> ui_;
   VAROMask *mask_ = nullptr;
@@ -263,4 +264,6 @@ class AppDelegate : public QObject,
   FileChooser fileChooser_ = chooseWithFileDialog;
   std::unique_ptr<DeploymentHost> deploymentHost_;
   std::unique_ptr<DeploymentFlow> deploymentFlow_;
+  std::unique_ptr<DesktopFlowHost> flowHost_;
+  std::unique_ptr<CertificateFlows> flows_;
 };

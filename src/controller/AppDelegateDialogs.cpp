@@ -10,7 +10,7 @@
 #include "common/SystemLog.h"
 #include "controller/AppDelegate.h"
 #include "controller/VARODGDataSource.h"
-#include "dialogs/core/PasswordPolicy.h"
+#include "flows/PasswordPolicy.h"
 #include "platform/DesktopServices.h"
 #include "ui_AppDelegate.h"
 

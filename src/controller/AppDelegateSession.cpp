@@ -6,9 +6,10 @@
 #include "common/WaitingHook.h"
 #include "controller/ActivityMonitor.h"
 #include "controller/AppDelegate.h"
-#include "controller/BackgroundColorButton.h"
-#include "controller/VAROMask.h"
-#include "platform/ui/DesktopReveal.h"
+#include "flows/UserIdno.h"
+#include "ui/BackgroundColorButton.h"
+#include "ui/DesktopReveal.h"
+#include "ui/VAROMask.h"
 #include "ui_AppDelegate.h"
 
 namespace {
@@ -28,15 +29,6 @@ const QString kOfferContinueRenew = QStringLiteral("您的憑證更新操作尚�
 
 // A keep-alive held back by a running request tries again this much later.
 constexpr int kHeldRetryMilliseconds = 200;
-
-// Upper case, then spaces and tabs (only those) stripped at both ends.
-QString normalisedIdno(const QString &text) {
-  QString out = text.toUpper();
-  const auto blank = [](QChar c) { return c == u' ' || c == u'\t'; };
-  while (!out.isEmpty() && blank(out.front())) out.remove(0, 1);
-  while (!out.isEmpty() && blank(out.back())) out.chop(1);
-  return out;
-}
 
 // One state character of the function status; a missing one reads as "0" (nothing to do).
 QChar stateAt(const QString &fnStatus, qsizetype index) {

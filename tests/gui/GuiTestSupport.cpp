@@ -58,15 +58,21 @@ void FakeOpener::removeFromPath() {
   qputenv("PATH", dir_.filePath(QStringLiteral("empty")).toLocal8Bit());
 }
 
+namespace {
+std::unique_ptr<ClientContext> &currentContext() {
+  static std::unique_ptr<ClientContext> context;
+  return context;
+}
+}  // namespace
+
+ClientContext &testContext() {
+  if (!currentContext()) currentContext() = std::make_unique<ClientContext>();
+  return *currentContext();
+}
+
 void resetGatewayClient() {
-  VAROLib &lib = AppDelegate::getVAROlib();
-  lib.setSessionId(std::nullopt);
-  lib.setAesKey(std::nullopt);
-  lib.setCn(std::nullopt);
-  lib.setUserIdno(std::nullopt);
-  lib.setCurrentPfxFilePath(std::nullopt);
-  lib.setCurrentPfxFilePwd(std::nullopt);
-  lib.setSvrCfg(std::nullopt);
+  currentContext().reset();
+  currentContext() = std::make_unique<ClientContext>();
 }
 
 void clickAsUser(QWidget *target) {

@@ -6,8 +6,8 @@
 #include <memory>
 
 #include "GuiTestSupport.h"
-#include "controller/VAROMask.h"
 #include "support/DevGatewayProcess.h"
+#include "ui/VAROMask.h"
 
 class IdleTest : public QObject {
   Q_OBJECT

@@ -10,8 +10,8 @@
 
 #include "GuiTestSupport.h"
 #include "controller/IdentityNumber.h"
-#include "controller/WaitingAlert.h"
 #include "support/LogCapture.h"
+#include "ui/WaitingAlert.h"
 
 class MessagesTest : public QObject {
   Q_OBJECT

@@ -11,11 +11,11 @@
 #include "GuiTestSupport.h"
 #include "common/GatewaySettings.h"
 #include "common/WaitingHook.h"
-#include "controller/BackgroundColorButton.h"
-#include "controller/UserInterfaceUtility.h"
-#include "controller/VAROMask.h"
 #include "support/TestHttpsServer.h"
 #include "support/TestKeys.h"
+#include "ui/BackgroundColorButton.h"
+#include "ui/UserInterfaceUtility.h"
+#include "ui/VAROMask.h"
 
 namespace {
 // Counts the paint events a widget receives.
@@ -150,8 +150,8 @@ class OverlayTest : public QObject {
     GatewaySettings::setBaseUrl(server.baseUrl());
     GatewaySettings::setPublicKeyFile(TestKeys::get().gatewayPublic);
     GatewaySettings::setCaFile(TestKeys::get().caCert);
-    AppDelegate::getVAROlib().setSessionId(QStringLiteral("S1"));
-    AppDelegate::getVAROlib().setAesKey(QStringLiteral("0123456789abcdef"));
+    testContext().gateway().setSessionId(QStringLiteral("S1"));
+    testContext().gateway().setAesKey(QStringLiteral("0123456789abcdef"));
 
     QStringList events;
     RecordingDelegate delegate(&events);
@@ -166,7 +166,7 @@ class OverlayTest : public QObject {
       clickAsUser(delegate.btnCrtIdno());
     });
     std::optional<QString> unused;
-    AppDelegate::getVAROlib().versionCheck(&unused);
+    testContext().gateway().versionCheck(&unused);
     QVERIFY(sawBusy);
     QVERIFY2(barPaints.count >= 3, qPrintable(QString::number(barPaints.count)));
     QCOMPARE(delegate.txtUserIdNo()->text(), QString());

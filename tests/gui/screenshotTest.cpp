@@ -7,7 +7,7 @@
 #include <QTest>
 
 #include "GuiTestSupport.h"
-#include "controller/VAROMask.h"
+#include "ui/VAROMask.h"
 
 namespace {
 // Pixels of the label that differ from its background: text was rendered.

@@ -8,8 +8,8 @@
 #include <memory>
 
 #include "GuiTestSupport.h"
-#include "controller/BackgroundColorButton.h"
 #include "support/DevGatewayProcess.h"
+#include "ui/BackgroundColorButton.h"
 
 namespace {
 const QString kOfferApply = QStringLiteral(
@@ -81,7 +81,7 @@ class SignInTest : public QObject {
     }
     QVERIFY(!d.chkShowPwdPlainText()->isVisible());
     QVERIFY(!d.lblPfxFilePath()->text().isEmpty());
-    QCOMPARE(AppDelegate::getVAROlib().getCurrentPfxFilePath().value_or(QString()),
+    QCOMPARE(testContext().gateway().getCurrentPfxFilePath().value_or(QString()),
              d.lblPfxFilePath()->text());
   }
 

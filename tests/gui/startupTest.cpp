@@ -10,9 +10,9 @@
 
 #include "GuiTestSupport.h"
 #include "common/GatewaySettings.h"
-#include "controller/BackgroundColorButton.h"
 #include "support/DevGatewayProcess.h"
 #include "support/TempHome.h"
+#include "ui/BackgroundColorButton.h"
 
 namespace {
 const QString kTooOld = QStringLiteral("您目前使用的用戶端軟體版本過舊，將為您自動進行軟體更新");

@@ -9,6 +9,7 @@
 
 #include "FirstPaint.h"
 #include "app/ApplicationOptions.h"
+#include "client/ClientContext.h"
 #include "controller/AppDelegate.h"
 
 namespace {
@@ -29,8 +30,9 @@ void answerAlerts() {
 
 int main(int argc, char *argv[]) {
   QApplication app(argc, argv);
-  ApplicationOptions::applyOrExit(QApplication::arguments());
-  AppDelegate delegate;
+  ClientContext context;
+  ApplicationOptions::applyOrExit(QApplication::arguments(), context);
+  AppDelegate delegate(context);
   delegate.setTerminator([] { QCoreApplication::exit(3); });
   FirstPaint probe(delegate.window(), [] {
     std::printf("first-paint-ms %.1f\n", millisecondsSinceLaunch());
