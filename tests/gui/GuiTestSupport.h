@@ -7,6 +7,7 @@
 #include <QTimer>
 #include <chrono>
 
+#include "WidgetLookup.h"
 #include "controller/AppDelegate.h"
 #include "controller/IdleClock.h"
 

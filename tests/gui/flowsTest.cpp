@@ -78,9 +78,9 @@ class FlowsTest : public QObject {
   // Signs in and declines the offer that follows.
   void signIn() {
     alerts_->script({"好", "取消"});
-    app_->txtUserIdNo()->setText(gateway_->demoId());
-    app_->txtSecureLoginPwd()->setText(gateway_->demoPassword());
-    clickAsUser(app_->btnLogin());
+    child<QLineEdit>(*app_, "txtUserIdNo")->setText(gateway_->demoId());
+    child<QLineEdit>(*app_, "txtSecureLoginPwd")->setText(gateway_->demoPassword());
+    clickAsUser(child<QPushButton>(*app_, "btnLogin"));
     QVERIFY(app_->isUserLogin());
     alerts_->clear();
   }
@@ -168,14 +168,16 @@ class FlowsTest : public QObject {
     const QString path = applyWholly();
     QVERIFY(QFile::exists(path));
     QCOMPARE(testContext().gateway().getCurrentPfxFilePath(), std::optional<QString>(path));
-    QCOMPARE(app_->lblPfxFilePath()->text(), path);
+    QCOMPARE(child<QLabel>(*app_, "lblPfxFilePath")->text(), path);
     QVERIFY(alerts_->bodies().contains("憑證申請完成"));
-    QVERIFY(app_->btnChgPfxPwd()->isEnabled());
-    QVERIFY(!app_->btnApplyCert()->isEnabled());
+    QVERIFY(child<BackgroundColorButton>(*app_, "btnChgPfxPwd")->isEnabled());
+    QVERIFY(!child<QPushButton>(*app_, "btnApplyCert")->isEnabled());
     // The client view was read from the new file without asking for its password.
-    QCOMPARE(app_->clntCertInfoDs()->numberOfRowsInTableView(), 5);
-    QCOMPARE(cellText(app_->tvClntCertInfo(), 1), *testContext().gateway().getCn());
-    QCOMPARE(cellText(app_->tvSvrCertInfo(), 6), QString("已完成安裝"));
+    QCOMPARE(dataSourceOf(child<QTableView>(*app_, "tvClntCertInfo"))->numberOfRowsInTableView(),
+             5);
+    QCOMPARE(cellText(child<QTableView>(*app_, "tvClntCertInfo"), 1),
+             *testContext().gateway().getCn());
+    QCOMPARE(cellText(child<QTableView>(*app_, "tvSvrCertInfo"), 6), QString("已完成安裝"));
   }
 
   void cancelsEachWithItsOwnMessage() {
@@ -186,7 +188,7 @@ class FlowsTest : public QObject {
     app_->doApplyCert(cn);
     QTRY_VERIFY(sheets_->done() && !app_->currentSheet());
     QVERIFY(alerts_->bodies().isEmpty());
-    QVERIFY(!app_->mask() || !app_->mask()->isVisible());
+    QVERIFY(!findMask(*app_) || !findMask(*app_)->isVisible());
 
     agree();
     sheets_->expect("QORBirthdayWindow",
@@ -203,7 +205,7 @@ class FlowsTest : public QObject {
     app_->doApplyCert(cn);
     QTRY_VERIFY(sheets_->done() && !app_->currentSheet());
     QTRY_COMPARE(alerts_->bodies(), QStringList{"使用者取消儲存憑證檔，憑證申請未完成"});
-    QVERIFY(!app_->mask()->isVisible());
+    QVERIFY(!findMask(*app_)->isVisible());
   }
 
   void unfinishedApplicationUsesStoredKey() {

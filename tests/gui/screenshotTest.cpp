@@ -36,14 +36,16 @@ class ScreenshotTest : public QObject {
     d.initUI();
     d.setCurrentPfxFilePath(QStringLiteral("/home/user/Desktop/VARO/A123456789.pfx"));
     QVERIFY(showWindow(d));
-    QVERIFY(QFontInfo(d.txtAppVersion()->font()).family().contains(QStringLiteral("CJK")));
-    QVERIFY(inkPixels(d.txtAppVersion()) > 20);
+    QVERIFY(QFontInfo(child<QLabel>(d, "txtAppVersion")->font())
+                .family()
+                .contains(QStringLiteral("CJK")));
+    QVERIFY(inkPixels(child<QLabel>(d, "txtAppVersion")) > 20);
     const QString path = target("main-window.png");
     QVERIFY(d.window()->grab().save(path));
     qInfo("screenshot: %s", qPrintable(path));
 
     d.showIdle(QStringLiteral("12秒後將自動登出並關閉應用程式"));
-    QVERIFY(inkPixels(d.mask()->lblPrompt()) > 20);
+    QVERIFY(inkPixels(findMask(d)->lblPrompt()) > 20);
     QVERIFY(d.window()->grab().save(
         QString(path).replace(QStringLiteral(".png"), QStringLiteral("-idle.png"))));
   }

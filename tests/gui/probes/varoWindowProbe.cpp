@@ -7,6 +7,7 @@
 #include <QMessageBox>
 #include <QTimer>
 
+#include "../WidgetLookup.h"
 #include "FirstPaint.h"
 #include "app/ApplicationOptions.h"
 #include "client/ClientContext.h"
@@ -42,8 +43,9 @@ int main(int argc, char *argv[]) {
   QTimer::singleShot(0, &delegate, [&delegate] {
     delegate.applicationDidFinishLaunching();
     answerAlerts();
-    delegate.txtUserIdNo()->setText(qEnvironmentVariable("VARO_DEMO_ID"));
-    delegate.txtSecureLoginPwd()->setText(qEnvironmentVariable("VARO_DEMO_PASSWORD"));
+    child<QLineEdit>(delegate, "txtUserIdNo")->setText(qEnvironmentVariable("VARO_DEMO_ID"));
+    child<QLineEdit>(delegate, "txtSecureLoginPwd")
+        ->setText(qEnvironmentVariable("VARO_DEMO_PASSWORD"));
     delegate.btnLoginOnClick();
     std::printf("signed-in %d\nrss-kb %ld\n", delegate.isUserLogin() ? 1 : 0, residentKilobytes());
     QCoreApplication::exit(delegate.isUserLogin() ? 0 : 4);
