@@ -31,7 +31,7 @@ class RenewCommand : public IssuingCommand {
     QString status;
     if (!session.openWithStatus(id_, password_, &status)) return kExitFailure;
     CliFlowHost host(lib, out, {{}, pfxPassword_, out_, oldPfx_, oldPassword_});
-    CertificateFlows(lib, host).renewByState(lib.getCn().value_or(QString("")), status);
+    CertificateFlows(lib, host).renew(lib.getCn().value_or(QString("")), status);
     return host.exitCode();
   }
 
