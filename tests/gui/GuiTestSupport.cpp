@@ -59,20 +59,18 @@ void FakeOpener::removeFromPath() {
 }
 
 namespace {
-std::unique_ptr<ClientContext> &currentContext() {
-  static std::unique_ptr<ClientContext> context;
-  return context;
-}
+// Never destroyed at exit: among the statics it would reach hooks that are already gone.
+ClientContext *currentContext = nullptr;
 }  // namespace
 
 ClientContext &testContext() {
-  if (!currentContext()) currentContext() = std::make_unique<ClientContext>();
-  return *currentContext();
+  if (!currentContext) currentContext = new ClientContext();
+  return *currentContext;
 }
 
 void resetGatewayClient() {
-  currentContext().reset();
-  currentContext() = std::make_unique<ClientContext>();
+  delete currentContext;
+  currentContext = new ClientContext();
 }
 
 void clickAsUser(QWidget *target) {
