@@ -5,12 +5,23 @@
 
 #include "ApplicationOptions.h"
 #include "client/ClientContext.h"
+#include "common/CoreDumps.h"
 #include "controller/AppDelegate.h"
+#include "controller/QtTranslations.h"
+#include "controller/SessionEnding.h"
+#include "controller/SingleInstance.h"
 
 namespace {
 void nameApplication() {
   QCoreApplication::setApplicationName(QStringLiteral("varo"));
   QCoreApplication::setApplicationVersion(QString::fromLatin1(VAROLib::kClientVersion));
+}
+
+void bringToFront(QMainWindow *window) {
+  window->setWindowState((window->windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
+  window->show();
+  window->raise();
+  window->activateWindow();
 }
 
 // --help and --version answer on a terminal without a display.
@@ -25,6 +36,7 @@ bool textOnly(int argc, char *argv[]) {
 }  // namespace
 
 int main(int argc, char *argv[]) {
+  CoreDumps::disable();
   if (textOnly(argc, argv)) {
     QCoreApplication app(argc, argv);
     nameApplication();
@@ -37,7 +49,16 @@ int main(int argc, char *argv[]) {
   ClientContext context;
   ApplicationOptions::applyOrExit(QApplication::arguments(), context);
 
+  QtTranslations::install(&app);
+  SingleInstance instance;
+  if (instance.handToRunning()) return 0;
+  instance.listen();
+
   AppDelegate delegate(context);
+  QObject::connect(&instance, &SingleInstance::activationRequested, &delegate,
+                   [&delegate] { bringToFront(delegate.window()); });
+  SessionEnding ending;
+  QObject::connect(&ending, &SessionEnding::endRequested, &delegate, &AppDelegate::endSession);
   delegate.window()->show();
   // Start-up runs inside the event loop so that ending the application ends the loop.
   QTimer::singleShot(0, &delegate, &AppDelegate::applicationDidFinishLaunching);

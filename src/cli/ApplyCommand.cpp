@@ -34,7 +34,13 @@ class ApplyCommand : public IssuingCommand {
     QString status;
     if (!session.openWithStatus(id_, password_, &status)) return kExitFailure;
     if (status.startsWith(u'0')) return failWith(QStringLiteral("目前沒有需要申請的憑證"));
-    CliFlowHost host(lib, out, {{id_, pin_, birthday_}, pfxPassword_, out_, std::nullopt, {}});
+    CliFlowHost host(lib, out,
+                     {UnfinishedIssuance::Flow::Apply,
+                      {id_, pin_, birthday_},
+                      pfxPassword_,
+                      out_,
+                      std::nullopt,
+                      {}});
     // The agreement was accepted with --accept-agreement; the identity comes from the options.
     CertificateFlows(lib, host).apply(lib.getCn().value_or(QString("")));
     return host.exitCode();

@@ -11,7 +11,7 @@ QString CliFlowHost::defaultPath() {
 }
 
 bool CliFlowHost::passwordAccepted() {
-  if (const auto problem = IssuedCertificate::passwordProblem(lib_, *path_, options_.pfxPassword)) {
+  if (const auto problem = IssuedCertificate::saveProblem(lib_, *path_, options_.pfxPassword)) {
     exitCode_ = failWith(*problem);
     return false;
   }
@@ -33,12 +33,15 @@ bool CliFlowHost::readyFor(Step step) {
 }
 
 void CliFlowHost::saveIssued(const QString &b64Cert, const std::optional<QString> &b64PrivateKey,
-                             std::function<void(int code, const QString &folder)> done) {
-  if (!IssuedCertificate::save(b64Cert, b64PrivateKey.value_or(QString("")), *path_,
-                               options_.pfxPassword)) {
+                             std::function<void(int code, const SavedFile &)> done) {
+  const int32_t saved = IssuedCertificate::save(b64Cert, b64PrivateKey.value_or(QString("")),
+                                                *path_, options_.pfxPassword);
+  // Nothing is activated when the file could not be written.
+  if (saved != 0) {
+    exitCode_ = failWith(UnfinishedIssuance::saveFailed(options_.flow, saved));
     return;
   }
-  done(kConfirmed, RegexText::folderOf(*path_));
+  done(kConfirmed, {RegexText::folderOf(*path_), *path_});
 }
 
 void CliFlowHost::askOldFile(const QString &cn, const QString &issuer, const QString &serial,

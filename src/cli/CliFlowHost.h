@@ -5,6 +5,7 @@
 
 #include "cli/CliOutput.h"
 #include "flows/FlowHost.h"
+#include "flows/UnfinishedIssuance.h"
 #include "gateway/VAROLib.h"
 
 // The certificate flows run from the command line: every answer comes from the options, the
@@ -12,6 +13,7 @@
 class CliFlowHost : public FlowHost {
  public:
   struct Options {
+    UnfinishedIssuance::Flow flow;
     Identity identity;
     QString pfxPassword;
     std::optional<QString> out;
@@ -29,7 +31,7 @@ class CliFlowHost : public FlowHost {
   }
   bool readyFor(Step step) override;
   void saveIssued(const QString &b64Cert, const std::optional<QString> &b64PrivateKey,
-                  std::function<void(int code, const QString &folder)> done) override;
+                  std::function<void(int code, const SavedFile &)> done) override;
   void askOldFile(const QString &cn, const QString &issuer, const QString &serial,
                   std::function<void(int code, const OldFile &)> done) override;
   void progress(const QString &) override {}

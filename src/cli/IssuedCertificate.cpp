@@ -1,25 +1,27 @@
 #include "cli/IssuedCertificate.h"
 
 #include "cli/CliCommand.h"
+#include "common/OutputPath.h"
 #include "flows/PasswordPolicy.h"
 
-std::optional<QString> IssuedCertificate::passwordProblem(VAROLib &lib, const QString &path,
-                                                          const QString &password) {
+std::optional<QString> IssuedCertificate::saveProblem(VAROLib &lib, const QString &path,
+                                                      const QString &password) {
   lib.getSysCfg(QString(""));
-  return savePasswordViolation(path, password, password,
-                               PasswordPolicy::fromConfig(lib.getSvrCfg()));
+  if (auto problem = savePasswordViolation(path, password, password,
+                                           PasswordPolicy::fromConfig(lib.getSvrCfg()))) {
+    return problem;
+  }
+  if (!OutputPath::canSave(path)) {
+    return QStringLiteral("無法將憑證檔儲存於 %1：請指定可寫入的資料夾中的檔案名稱").arg(path);
+  }
+  return std::nullopt;
 }
 
-bool IssuedCertificate::save(const QString &b64Cert, const QString &privateKey, const QString &path,
-                             const QString &password) {
+int32_t IssuedCertificate::save(const QString &b64Cert, const QString &privateKey,
+                                const QString &path, const QString &password) {
   const RSAUtility pki;
-  const int32_t code = privateKey.isEmpty() ? pki.savePfxFile(b64Cert, path, password)
-                                            : pki.savePfxFile(b64Cert, privateKey, path, password);
-  if (code != 0) {
-    failWith(QStringLiteral("憑證檔儲存失敗，請檢查並確認您的憑證檔儲存資訊"), code);
-    return false;
-  }
-  return true;
+  return privateKey.isEmpty() ? pki.savePfxFile(b64Cert, path, password)
+                              : pki.savePfxFile(b64Cert, privateKey, path, password);
 }
 
 void IssuedCertificate::print(CliOutput &out, const QString &path, int32_t certId,

@@ -30,7 +30,8 @@ class RenewCommand : public IssuingCommand {
     GatewaySession session(lib);
     QString status;
     if (!session.openWithStatus(id_, password_, &status)) return kExitFailure;
-    CliFlowHost host(lib, out, {{}, pfxPassword_, out_, oldPfx_, oldPassword_});
+    CliFlowHost host(
+        lib, out, {UnfinishedIssuance::Flow::Renew, {}, pfxPassword_, out_, oldPfx_, oldPassword_});
     CertificateFlows(lib, host).renew(lib.getCn().value_or(QString("")), status);
     return host.exitCode();
   }

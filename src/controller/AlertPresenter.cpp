@@ -32,6 +32,10 @@ void AlertPresenter::hideMask() {
   if (mask_) mask_->hide();
 }
 
+bool AlertPresenter::busyShowing() const {
+  return mask_ && mask_->isVisible() && !mask_->idleMode();
+}
+
 bool AlertPresenter::idleShowing() const {
   return mask_ && mask_->idleMode();
 }

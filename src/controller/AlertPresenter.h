@@ -21,6 +21,8 @@ class AlertPresenter {
   void showIdle(const QString &prompt);
   void hideMask();
   bool idleShowing() const;
+  // The overlay is up for a step of its own (not the idle count-down).
+  bool busyShowing() const;
 
  private:
   VAROMask *ensureMask();

@@ -9,12 +9,14 @@
 #include "controller/AlertPresenter.h"
 #include "controller/DesktopFlowHost.h"
 #include "controller/IdentityNumber.h"
+#include "controller/IdleCountdownView.h"
 #include "controller/MainWindow.h"
 #include "controller/SessionKeeper.h"
+#include "controller/X11ActivityFilter.h"
 #include "deployment/ui/DeploymentFlow.h"
 #include "deployment/ui/DeploymentHost.h"
 #include "flows/CertificateFlows.h"
-#include "platform/DesktopServices.h"
+#include "platform/PackageOpener.h"
 #include "ui/WaitingAlert.h"
 #include "ui_AppDelegate.h"
 
@@ -45,10 +47,8 @@ AppDelegate::AppDelegate(ClientContext &context, QObject *parent)
                                   if (alerts_->idleShowing()) hideMask();
                                 }},
                                this);
-  // While the core waits for the gateway or a key, the window keeps painting and its timers
-  // run, but no click or key reaches it.
-  context_.setWaitingHook(
-      [] { QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents); });
+  // Slow steps of the core run on a worker while the window paints, ticks and drops input.
+  installDesktopBehaviour();
   connectActions();
   mainWindow_->showSignedOut();
 }
@@ -61,6 +61,7 @@ void AppDelegate::applicationDidFinishLaunching() {
   if (!doVersionCheck()) return;
   mainWindow_->ui().txtUserIdNo->setFocus(Qt::OtherFocusReason);
   initUI();
+  restoreRememberedValues();
 }
 
 void AppDelegate::initUI() {
@@ -90,7 +91,7 @@ void AppDelegate::runUpdate() {
     return;
   }
   doAlert(kDownloadDone);
-  if (!DesktopServices::openWithDefaultApplication(package)) doAlert(kInstallerFailed);
+  if (!PackageOpener::open(package)) doAlert(kInstallerFailed);
 }
 
 VAROLib &AppDelegate::getVAROlib() const {
@@ -186,8 +187,14 @@ void AppDelegate::showMask(const std::optional<QString> &prompt) {
 
 void AppDelegate::showIdle(const QString &prompt) {
   alerts_->showIdle(prompt);
+  idleView_->show(prompt);
 }
 
 void AppDelegate::hideMask() {
   alerts_->hideMask();
+  idleView_->hide();
+}
+
+Ui::AppDelegate &AppDelegate::ui() const {
+  return mainWindow_->ui();
 }

@@ -18,7 +18,13 @@
 #include "dialogs/SavePfxWindowController.h"
 #include "gateway/VAROLib.h"
 
+namespace Ui {
+class AppDelegate;
+}
 class AlertPresenter;
+class IdleCountdownView;
+class OffThreadRunner;
+class X11ActivityFilter;
 class CertificateFlows;
 class DeploymentFlow;
 class DeploymentHost;
@@ -84,6 +90,8 @@ class AppDelegate : public QObject,
   bool isUserLogin() const;
   void registerEventMonitor();
   void checkIdle();
+  // Ended from outside (signal, desktop session): signs out at the gateway, no question asked.
+  void endSession();
 
   // --- Overlay -----------------------------------------------------------------------------------
   void showMask();
@@ -129,6 +137,8 @@ class AppDelegate : public QObject,
   std::optional<ResultMap> loadPfxFileWindowResult() const { return loadPfxFileWindowResult_; }
   std::optional<IdleClock::TimePoint> lastActivityTime() const;
   QDialog *currentSheet() const;
+  OffThreadRunner *runner() const { return runner_; }
+  IdleCountdownView *idleCountdownView() const { return idleView_; }
 
   // --- Seams: the idle clock's time source, the application's end, the file chooser ----------
   void setTimeSource(IdleClock::TimeSource source);
@@ -153,6 +163,17 @@ class AppDelegate : public QObject,
 
  private:
   friend class DesktopFlowHost;
+  Ui::AppDelegate &ui() const;
+  // Desktop behaviour around the specified flows: closing, waiting, a lost session.
+  void installDesktopBehaviour();
+  bool mayCloseWindow();
+  void confirmSignOutAndEnd();
+  bool raiseWaitOverlay();
+  void afterBlockingWork();
+  void endLostSession();
+  void returnToSignInForm();
+  void signInFromKeyboard();
+  void restoreRememberedValues();
   void connectActions();
   QString currentCn() const;
   void runUpdate();
@@ -170,6 +191,9 @@ class AppDelegate : public QObject,
   std::unique_ptr<AlertPresenter> alerts_;
   SessionKeeper *session_ = nullptr;
   bool userLogin_ = false;
+  OffThreadRunner *runner_ = nullptr;
+  IdleCountdownView *idleView_ = nullptr;
+  std::unique_ptr<X11ActivityFilter> x11Activity_;
 
   QString currentFnStatus_;
   std::optional<ResultMap> savePfxFileWindowResult_;

@@ -36,10 +36,8 @@ int32_t AppDelegate::doApplyCertSaveToPfx(const QString &b64Cert,
     return code;
   }
   showSavePfxWindow(b64Cert, b64PrivateKey, [this](int code) {
-    const QString folder =
-        savePfxFileWindowResult_.value_or(ResultMap()).value(QStringLiteral("pfxFilePath"));
     flows();
-    flowHost_->saveSheetEnded(code, folder);
+    flowHost_->saveSheetEnded(code);
   });
   return -1;
 }

@@ -7,7 +7,10 @@
 #include "controller/AlertPresenter.h"
 #include "controller/AppDelegate.h"
 #include "controller/MainWindow.h"
+#include "controller/OffThreadRunner.h"
+#include "controller/RememberedValues.h"
 #include "controller/SessionKeeper.h"
+#include "controller/X11ActivityFilter.h"
 #include "flows/UserIdno.h"
 #include "ui/DesktopReveal.h"
 #include "ui_AppDelegate.h"
@@ -101,12 +104,17 @@ int32_t AppDelegate::doLogin() {
   const int32_t result = lib.login(idno, pwd, &errMsg);
   if (result != 0) {
     doAlert(errMsg && !errMsg->isEmpty() ? *errMsg : kLoginFailed);
+    mainWindow_->passwordField()->setFocus(Qt::OtherFocusReason);
+    mainWindow_->passwordField()->selectAll();
     return result;
   }
+  RememberedValues::setLastIdno(idno);
   setUserLogin(true);
   session_->startTimers();
   doAlert(kLoginDone);
-  setCurrentPfxFilePath(lib.getSysCfg(QStringLiteral("env.userPfxFilePath")));
+  const auto remembered = RememberedValues::pfxFilePath(idno);
+  setCurrentPfxFilePath(remembered ? remembered
+                                   : lib.getSysCfg(QStringLiteral("env.userPfxFilePath")));
   mainWindow_->showSignedIn();
 
   std::optional<QString> fnStatus;
@@ -146,11 +154,16 @@ bool AppDelegate::ticksHeld() const {
 
 void AppDelegate::doIAmAlive() {
   if (session_->terminating() || session_->holdKeepAlive(ticksHeld())) return;
+  OffThreadRunner::Quiet unseen(*runner_);
   getVAROlib().iAmAlive();
 }
 
 void AppDelegate::registerEventMonitor() {
   session_->registerEventMonitor();
+  // Clicks on a window a sheet blocks never reach the monitor; they count all the same.
+  if (!x11Activity_) {
+    x11Activity_ = std::make_unique<X11ActivityFilter>([this] { session_->idleClock().touch(); });
+  }
 }
 
 void AppDelegate::checkIdle() {
@@ -167,6 +180,8 @@ void AppDelegate::checkIdle() {
       showIdle(tick.countDownText);
       break;
     case IdleClock::Tick::Action::Nothing:
+      // Activity the overlay never saw (on another window) still ends the count-down.
+      if (alerts_->idleShowing()) hideMask();
       break;
   }
 }
@@ -212,6 +227,7 @@ void AppDelegate::setCurrentPfxFilePath(const std::optional<QString> &path) {
   }
   getVAROlib().setCurrentPfxFilePath(path);
   mainWindow_->ui().lblPfxFilePath->setText(*path);
+  RememberedValues::setPfxFilePath(getVAROlib().getUserIdno().value_or(QString()), *path);
 }
 
 void AppDelegate::setCurrentPfxFilePwd(const std::optional<QString> &pwd) {

@@ -28,7 +28,7 @@ void DesktopFlowHost::askIdentity(std::function<void(int code, const Identity &)
 
 void DesktopFlowHost::saveIssued(const QString &b64Cert,
                                  const std::optional<QString> &b64PrivateKey,
-                                 std::function<void(int code, const QString &folder)> done) {
+                                 std::function<void(int code, const SavedFile &)> done) {
   saved_ = std::move(done);
   std::optional<QString> path = controller_.getVAROlib().getCurrentPfxFilePath();
   std::optional<QString> noPassword, errMsg;
@@ -36,8 +36,10 @@ void DesktopFlowHost::saveIssued(const QString &b64Cert,
   controller_.doApplyCertSaveToPfx(b64Cert, b64PrivateKey, &path, &noPassword, &errMsg);
 }
 
-void DesktopFlowHost::saveSheetEnded(int code, const QString &folder) {
-  if (saved_) saved_(code, folder);
+void DesktopFlowHost::saveSheetEnded(int code) {
+  const auto result = controller_.savePfxFileWindowResult_.value_or(QMap<QString, QString>());
+  const QString folder = result.value(QStringLiteral("pfxFilePath"));
+  if (saved_) saved_(code, {folder, folder + u'/' + result.value(QStringLiteral("pfxFileName"))});
 }
 
 void DesktopFlowHost::askOldFile(const QString &cn, const QString &issuer, const QString &serial,

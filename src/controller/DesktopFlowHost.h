@@ -13,7 +13,7 @@ class DesktopFlowHost : public FlowHost {
   void askAgreement(std::function<void(int code)> done) override;
   void askIdentity(std::function<void(int code, const Identity &)> done) override;
   void saveIssued(const QString &b64Cert, const std::optional<QString> &b64PrivateKey,
-                  std::function<void(int code, const QString &folder)> done) override;
+                  std::function<void(int code, const SavedFile &)> done) override;
   void askOldFile(const QString &cn, const QString &issuer, const QString &serial,
                   std::function<void(int code, const OldFile &)> done) override;
   void progress(const QString &prompt) override;
@@ -25,9 +25,9 @@ class DesktopFlowHost : public FlowHost {
   void activationEnded(const QString &cn) override;
 
   // The save sheet has ended: the flow that opened it goes on.
-  void saveSheetEnded(int code, const QString &folder);
+  void saveSheetEnded(int code);
 
  private:
   AppDelegate &controller_;
-  std::function<void(int code, const QString &folder)> saved_;
+  std::function<void(int code, const SavedFile &)> saved_;
 };

@@ -18,15 +18,20 @@ void SessionKeeper::startTimers() {
     keepAliveTimer_ = new QTimer(this);
     keepAliveTimer_->setInterval(kKeepAliveMilliseconds);
     connect(keepAliveTimer_, &QTimer::timeout, this, [this] { hooks_.keepAlive(); });
-    keepAliveTimer_->start();
   }
+  keepAliveTimer_->start();
   registerEventMonitor();
   if (!idleTimer_) {
     idleTimer_ = new QTimer(this);
     idleTimer_->setInterval(kIdleTickMilliseconds);
     connect(idleTimer_, &QTimer::timeout, this, [this] { hooks_.idleTick(); });
-    idleTimer_->start();
   }
+  idleTimer_->start();
+}
+
+void SessionKeeper::stopTimers() {
+  if (keepAliveTimer_) keepAliveTimer_->stop();
+  if (idleTimer_) idleTimer_->stop();
 }
 
 void SessionKeeper::registerEventMonitor() {

@@ -24,8 +24,9 @@ class SessionKeeper : public QObject {
 
   explicit SessionKeeper(Hooks hooks, QObject *parent = nullptr);
 
-  // Installed once: signing out always ends the application.
+  // Made once; a sign-in after a lost session starts them again.
   void startTimers();
+  void stopTimers();
   void registerEventMonitor();
   // True when a keep-alive must wait: it then comes again once the running request has ended.
   bool holdKeepAlive(bool busy);

@@ -50,13 +50,13 @@ void CertificateFlows::applyForCertificate(const QString &cn) {
   }
   host_.progress(QStringLiteral("正在儲存憑證資訊..."));
   host_.saveIssued(cert.value_or(QString("")), key,
-                   [this, cn, record](int saved, const QString &folder) {
-                     activateApplication(cn, record, saved, folder);
+                   [this, cn, record](int code, const FlowHost::SavedFile &saved) {
+                     activateApplication(cn, record, code, saved);
                    });
 }
 
 void CertificateFlows::activateApplication(const QString &cn, const std::optional<CertInfo> &record,
-                                           int code, const QString &folder) {
+                                           int code, const FlowHost::SavedFile &saved) {
   if (code == FlowHost::kCancelled) {
     host_.notify(QStringLiteral("使用者取消儲存憑證檔，憑證申請未完成"));
     host_.progressEnded();
@@ -65,21 +65,23 @@ void CertificateFlows::activateApplication(const QString &cn, const std::optiona
   if (code != FlowHost::kConfirmed) return;
   std::optional<QString> errMsg;
   const int32_t certId = certIdOf(record);
-  const int32_t result = lib_.activeCert(certId, folder, &errMsg);
-  activated(cn, certId, result, QStringLiteral("已完成憑證儲存"), QStringLiteral("憑證申請完成"),
-            QStringLiteral("憑證申請失敗"));
+  const int32_t result = lib_.activeCert(certId, saved.folder, &errMsg);
+  activated(cn, certId, result,
+            {UnfinishedIssuance::Flow::Apply, QStringLiteral("已完成憑證儲存"),
+             QStringLiteral("憑證申請完成")},
+            saved.path);
 }
 
+// The file is saved either way; when the gateway was not told, the message says what is left.
 void CertificateFlows::activated(const QString &cn, int32_t certId, int32_t result,
-                                 const QString &progress, const QString &done,
-                                 const QString &failedText) {
+                                 const Activation &texts, const QString &path) {
   if (result != 0) {
-    host_.notify(failedText, result);
+    host_.notify(UnfinishedIssuance::activationFailed(texts.flow, path, result));
     host_.progressEnded();
   } else {
-    host_.progress(progress);
+    host_.progress(texts.progress);
     host_.progressEnded();
-    host_.issued(cn, done, certId);
+    host_.issued(cn, texts.done, certId);
   }
   host_.statusChanged();
   host_.activationEnded(cn);
@@ -147,14 +149,15 @@ int32_t CertificateFlows::renewWith(const QString &cn, const QString &pfxFilePat
     return code;
   }
   host_.progress(QStringLiteral("正在儲存憑證資訊"));
-  host_.saveIssued(
-      cert.value_or(QString("")), QString(""),
-      [this, cn, record](int saved, const QString &) { activateRenewal(cn, record, saved); });
+  host_.saveIssued(cert.value_or(QString("")), QString(""),
+                   [this, cn, record](int code, const FlowHost::SavedFile &saved) {
+                     activateRenewal(cn, record, code, saved);
+                   });
   return code;
 }
 
 void CertificateFlows::activateRenewal(const QString &cn, const std::optional<CertInfo> &record,
-                                       int code) {
+                                       int code, const FlowHost::SavedFile &saved) {
   if (code == FlowHost::kCancelled) {
     host_.progressEnded();
     host_.notify(QStringLiteral("使用者按下取消鍵，無法儲存憑證，憑證更新未完成"));
@@ -165,6 +168,8 @@ void CertificateFlows::activateRenewal(const QString &cn, const std::optional<Ce
   std::optional<QString> errMsg;
   const int32_t certId = certIdOf(record);
   const int32_t result = lib_.activeCert(certId, std::nullopt, &errMsg);
-  activated(cn, certId, result, QStringLiteral("憑證更新已完成"), QStringLiteral("憑證更新完成!!"),
-            QStringLiteral("憑證更新失敗!!"));
+  activated(cn, certId, result,
+            {UnfinishedIssuance::Flow::Renew, QStringLiteral("憑證更新已完成"),
+             QStringLiteral("憑證更新完成!!")},
+            saved.path);
 }

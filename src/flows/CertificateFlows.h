@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "flows/FlowHost.h"
+#include "flows/UnfinishedIssuance.h"
 #include "gateway/VAROLib.h"
 
 // The certificate application and renewal sequences, once, for every host. Each step that
@@ -32,10 +33,16 @@ class CertificateFlows {
  private:
   void applyForCertificate(const QString &cn);
   void activateApplication(const QString &cn, const std::optional<CertInfo> &record, int code,
-                           const QString &folder);
-  void activateRenewal(const QString &cn, const std::optional<CertInfo> &record, int code);
-  void activated(const QString &cn, int32_t certId, int32_t result, const QString &progress,
-                 const QString &done, const QString &failedText);
+                           const FlowHost::SavedFile &saved);
+  void activateRenewal(const QString &cn, const std::optional<CertInfo> &record, int code,
+                       const FlowHost::SavedFile &saved);
+  struct Activation {
+    UnfinishedIssuance::Flow flow;
+    QString progress;
+    QString done;
+  };
+  void activated(const QString &cn, int32_t certId, int32_t result, const Activation &texts,
+                 const QString &path);
 
   VAROLib &lib_;
   FlowHost &host_;

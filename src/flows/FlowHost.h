@@ -21,6 +21,10 @@ class FlowHost {
     QString pin;
     QString birthday;
   };
+  struct SavedFile {
+    QString folder;
+    QString path;
+  };
   struct OldFile {
     QString path;
     QString password;
@@ -32,10 +36,10 @@ class FlowHost {
 
   virtual void askAgreement(std::function<void(int code)> done) = 0;
   virtual void askIdentity(std::function<void(int code, const Identity &)> done) = 0;
-  // Stores the issued certificate where and under the password the person chooses; the folder
-  // it went to comes back with a confirmation.
+  // Stores the issued certificate where and under the password the person chooses; where it
+  // went comes back with a confirmation.
   virtual void saveIssued(const QString &b64Cert, const std::optional<QString> &b64PrivateKey,
-                          std::function<void(int code, const QString &folder)> done) = 0;
+                          std::function<void(int code, const SavedFile &)> done) = 0;
   // The certificate file to renew, checked against the gateway's issuer and serial.
   virtual void askOldFile(const QString &cn, const QString &issuer, const QString &serial,
                           std::function<void(int code, const OldFile &)> done) = 0;

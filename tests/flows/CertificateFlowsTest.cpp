@@ -32,13 +32,13 @@ class RecordingHost : public FlowHost {
     done(kConfirmed, identity);
   }
   void saveIssued(const QString &cert, const std::optional<QString> &key,
-                  std::function<void(int, const QString &)> done) override {
+                  std::function<void(int, const SavedFile &)> done) override {
     events << "save";
     if (saving == kConfirmed) {
       std::optional<QString> err;
       EXPECT_EQ(lib_.exportCert(cert, key, path_, kPfxPassword, &err), 0);
     }
-    done(saving, path_.section('/', 0, -2));
+    done(saving, {path_.section('/', 0, -2), path_});
   }
   void askOldFile(const QString &, const QString &, const QString &,
                   std::function<void(int, const OldFile &)> done) override {
