@@ -55,7 +55,7 @@ double keyGenerationMilliseconds() {
 qint64 applicationRun(const DevGatewayProcess &gateway, const TempHome &home, bool inlineSteps) {
   resetGatewayClient();
   gateway.applySettings();
-  AppDelegate app;
+  AppDelegate app{testContext()};
   if (inlineSteps) BlockingWork::setRunner(nullptr);
   showWindow(app);
   AlertAnswerer alerts;
@@ -63,16 +63,16 @@ qint64 applicationRun(const DevGatewayProcess &gateway, const TempHome &home, bo
   StallMeter meter;
 
   alerts.script({"好", "取消"});
-  app.txtUserIdNo()->setText(gateway.demoId());
-  app.txtSecureLoginPwd()->setText(gateway.demoPassword());
-  clickAsUser(app.btnLogin());
+  child<QLineEdit>(app, "txtUserIdNo")->setText(gateway.demoId());
+  child<QLineEdit>(app, "txtSecureLoginPwd")->setText(gateway.demoPassword());
+  clickAsUser(child<QPushButton>(app, "btnLogin"));
   alerts.script({});
   expectWholeApplication(sheets, gateway, home.file(QStringLiteral("Desktop/VARO/bench.pfx")));
-  app.doApplyCert(*AppDelegate::getVAROlib().getCn());
+  app.doApplyCert(*testContext().gateway().getCn());
   const bool finished = QTest::qWaitFor([&] { return sheets.done() && !app.currentSheet(); },
                                         kFlowTimeoutMilliseconds);
   QTest::qWait(200);
-  if (!finished || !AppDelegate::getVAROlib().getCurrentPfxFilePath()) return -1;
+  if (!finished || !testContext().gateway().getCurrentPfxFilePath()) return -1;
   return meter.longestMilliseconds();
 }
 

@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "common/GatewaySettings.h"
+#include "client/ClientContext.h"
 
 namespace {
 struct Parser {
@@ -23,25 +23,26 @@ struct Parser {
 
   Parser() { parser.addOptions({gateway, gatewayKey, caFile}); }
 
-  void applySettings() const {
-    if (parser.isSet(gateway)) GatewaySettings::setBaseUrl(parser.value(gateway));
-    if (parser.isSet(gatewayKey)) GatewaySettings::setPublicKeyFile(parser.value(gatewayKey));
-    if (parser.isSet(caFile)) GatewaySettings::setCaFile(parser.value(caFile));
+  void applySettings(ClientContext &context) const {
+    if (parser.isSet(gateway)) context.setGatewayUrl(parser.value(gateway));
+    if (parser.isSet(gatewayKey)) context.setGatewayKeyFile(parser.value(gatewayKey));
+    if (parser.isSet(caFile)) context.setCaFile(parser.value(caFile));
   }
 };
 }  // namespace
 
-bool ApplicationOptions::apply(const QStringList &arguments, QString *error) {
+bool ApplicationOptions::apply(const QStringList &arguments, ClientContext &context,
+                               QString *error) {
   Parser p;
   if (!p.parser.parse(arguments)) {
     if (error) *error = p.parser.errorText();
     return false;
   }
-  p.applySettings();
+  p.applySettings(context);
   return true;
 }
 
-void ApplicationOptions::applyOrExit(const QStringList &arguments) {
+void ApplicationOptions::applyOrExit(const QStringList &arguments, ClientContext &context) {
   Parser p;
   if (!p.parser.parse(arguments)) {
     std::fprintf(stderr, "%s\n", qPrintable(p.parser.errorText()));
@@ -49,5 +50,5 @@ void ApplicationOptions::applyOrExit(const QStringList &arguments) {
   }
   if (p.parser.isSet(p.help)) p.parser.showHelp(0);
   if (p.parser.isSet(p.version)) p.parser.showVersion();
-  p.applySettings();
+  p.applySettings(context);
 }

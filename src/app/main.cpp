@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "ApplicationOptions.h"
+#include "client/ClientContext.h"
 #include "common/CoreDumps.h"
 #include "controller/AppDelegate.h"
 #include "controller/QtTranslations.h"
@@ -39,19 +40,21 @@ int main(int argc, char *argv[]) {
   if (textOnly(argc, argv)) {
     QCoreApplication app(argc, argv);
     nameApplication();
-    ApplicationOptions::applyOrExit(QCoreApplication::arguments());
+    ClientContext context;
+    ApplicationOptions::applyOrExit(QCoreApplication::arguments(), context);
     return 0;
   }
   QApplication app(argc, argv);
   nameApplication();
-  ApplicationOptions::applyOrExit(QApplication::arguments());
+  ClientContext context;
+  ApplicationOptions::applyOrExit(QApplication::arguments(), context);
 
   QtTranslations::install(&app);
   SingleInstance instance;
   if (instance.handToRunning()) return 0;
   instance.listen();
 
-  AppDelegate delegate;
+  AppDelegate delegate(context);
   QObject::connect(&instance, &SingleInstance::activationRequested, &delegate,
                    [&delegate] { bringToFront(delegate.window()); });
   SessionEnding ending;

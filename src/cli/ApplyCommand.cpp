@@ -1,8 +1,9 @@
 #include "cli/CliCommand.h"
+#include "cli/CliFlowHost.h"
 #include "cli/GatewaySession.h"
-#include "cli/IssuedCertificate.h"
 #include "cli/SignedInCommand.h"
 #include "common/RegexText.h"
+#include "flows/CertificateFlows.h"
 
 namespace {
 // Identity check, application (or the unfinished one), save under the policy, activation.
@@ -27,36 +28,25 @@ class ApplyCommand : public IssuingCommand {
     return readSecret(parser, secrets, QStringLiteral("pin-file"), QStringLiteral("PIN"), &pin_,
                       problem);
   }
-  int execute(CliOutput &out) override {
-    VAROLib lib;
+  int execute(CliOutput &out, ClientContext &context) override {
+    VAROLib &lib = context.gateway();
     GatewaySession session(lib);
     QString status;
     if (!session.openWithStatus(id_, password_, &status)) return kExitFailure;
     if (status.startsWith(u'0')) return failWith(QStringLiteral("目前沒有需要申請的憑證"));
-    std::optional<QString> errMsg;
-    const int32_t checked = lib.qorIDVerify(id_, pin_, birthday_, &errMsg);
-    if (checked != 0) return failWith(messageFor(checked, errMsg), checked);
-    const QString path =
-        out_.value_or(lib.getSysCfg(QStringLiteral("env.userPfxFilePath")).value_or(QString("")));
-    if (const auto problem = IssuedCertificate::saveProblem(lib, path, pfxPassword_)) {
-      return failWith(*problem);
-    }
-    return applyAndSave(lib, out, path);
+    CliFlowHost host(lib, out,
+                     {UnfinishedIssuance::Flow::Apply,
+                      {id_, pin_, birthday_},
+                      pfxPassword_,
+                      out_,
+                      std::nullopt,
+                      {}});
+    // The agreement was accepted with --accept-agreement; the identity comes from the options.
+    CertificateFlows(lib, host).apply(lib.getCn().value_or(QString("")));
+    return host.exitCode();
   }
 
  private:
-  int applyAndSave(VAROLib &lib, CliOutput &out, const QString &path) {
-    std::optional<QString> key, cert, errMsg;
-    std::optional<CertInfo> record;
-    const int32_t code =
-        lib.applyCert(lib.getCn().value_or(QString("")), &key, &cert, &record, &errMsg);
-    if (code != 0) return failWith(messageFor(code, errMsg), code);
-    const IssuedCertificate::Issued issued{cert.value_or(QString("")), key.value_or(QString("")),
-                                           record};
-    return IssuedCertificate::finish(lib, out, UnfinishedIssuance::Flow::Apply, issued, path,
-                                     pfxPassword_, RegexText::folderOf(path));
-  }
-
   QString pin_;
   QString birthday_;
 };

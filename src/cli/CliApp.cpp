@@ -3,7 +3,6 @@
 #include <cstdio>
 
 #include "cli/CliCommand.h"
-#include "common/GatewaySettings.h"
 
 std::unique_ptr<CliCommand> makeCheckVersionCommand();
 std::unique_ptr<CliCommand> makeStatusCommand();
@@ -66,17 +65,17 @@ QString globalHelp(const QCommandLineParser &parser) {
   return text;
 }
 
-void applySettings(const QCommandLineParser &parser) {
+void applySettings(const QCommandLineParser &parser, ClientContext &context) {
   if (parser.isSet(QStringLiteral("gateway")))
-    GatewaySettings::setBaseUrl(parser.value(QStringLiteral("gateway")));
+    context.setGatewayUrl(parser.value(QStringLiteral("gateway")));
   if (parser.isSet(QStringLiteral("gateway-key"))) {
-    GatewaySettings::setPublicKeyFile(parser.value(QStringLiteral("gateway-key")));
+    context.setGatewayKeyFile(parser.value(QStringLiteral("gateway-key")));
   }
   if (parser.isSet(QStringLiteral("ca-file")))
-    GatewaySettings::setCaFile(parser.value(QStringLiteral("ca-file")));
+    context.setCaFile(parser.value(QStringLiteral("ca-file")));
 }
 
-int runCommand(CliCommand &command, const QStringList &args, bool json) {
+int runCommand(CliCommand &command, const QStringList &args, bool json, ClientContext &context) {
   QCommandLineParser parser;
   parser.setApplicationDescription(command.summary());
   parser.addHelpOption();
@@ -95,7 +94,7 @@ int runCommand(CliCommand &command, const QStringList &args, bool json) {
   QString problem;
   if (!command.prepare(parser, secrets, &problem)) return usage(problem);
   CliOutput out(json);
-  return command.execute(out);
+  return command.execute(out, context);
 }
 }  // namespace
 
@@ -108,10 +107,10 @@ int CliApp::run(const QStringList &arguments) {
     printText(globalHelp(parser));
     return rest.isEmpty() && !parser.isSet(QStringLiteral("help")) ? kExitUsage : kExitOk;
   }
-  applySettings(parser);
+  applySettings(parser, context_);
   for (const auto &command : allCommands()) {
     if (command->name() == rest.first()) {
-      return runCommand(*command, rest.mid(1), parser.isSet(QStringLiteral("json")));
+      return runCommand(*command, rest.mid(1), parser.isSet(QStringLiteral("json")), context_);
     }
   }
   return usage(QStringLiteral("不明的指令 %1").arg(rest.first()));

@@ -7,6 +7,7 @@
 
 #include "cli/CliOutput.h"
 #include "cli/SecretSource.h"
+#include "client/ClientContext.h"
 
 inline constexpr int kExitOk = 0;
 inline constexpr int kExitFailure = 1;
@@ -23,7 +24,7 @@ class CliCommand {
   // Reads options and secrets; false with a usage message when something is missing.
   virtual bool prepare(const QCommandLineParser &parser, SecretSource &secrets,
                        QString *problem) = 0;
-  virtual int execute(CliOutput &out) = 0;
+  virtual int execute(CliOutput &out, ClientContext &context) = 0;
 };
 
 std::vector<std::unique_ptr<CliCommand>> allCommands();

@@ -7,9 +7,9 @@
 #include "cli/SignedInCommand.h"
 #include "common/ResultCodes.h"
 #include "deployment/core/BrowserDeployment.h"
-#include "deployment/core/BrowserDiscovery.h"
 #include "deployment/core/BrowserSelection.h"
 #include "platform/ApplicationRegistry.h"
+#include "platform/BrowserDiscovery.h"
 
 namespace {
 QString identifiersOf(const BrowserInfoList &browsers) {
@@ -68,8 +68,8 @@ class DeployCommand : public SignedInCommand {
     return readSecret(parser, secrets, QStringLiteral("pfx-password-file"),
                       QStringLiteral("憑證檔密碼"), &pfxPassword_, problem);
   }
-  int execute(CliOutput &out) override {
-    VAROLib lib;
+  int execute(CliOutput &out, ClientContext &context) override {
+    VAROLib &lib = context.gateway();
     GatewaySession session(lib);
     if (!session.open(id_, password_)) return kExitFailure;
     const ApplicationRegistry registry;
@@ -120,8 +120,8 @@ class UndeployCommand : public SignedInCommand {
                       QString *problem) override {
     return stores_.prepare(parser, secrets, problem);
   }
-  int execute(CliOutput &out) override {
-    VAROLib lib;
+  int execute(CliOutput &out, ClientContext &context) override {
+    VAROLib &lib = context.gateway();
     GatewaySession session(lib);
     if (!session.open(id_, password_)) return kExitFailure;
     const ApplicationRegistry registry;

@@ -2,8 +2,7 @@
 
 #include "cli/CliCommand.h"
 #include "common/OutputPath.h"
-#include "dialogs/core/PasswordPolicy.h"
-#include "gateway/ReplyReader.h"
+#include "flows/PasswordPolicy.h"
 
 std::optional<QString> IssuedCertificate::saveProblem(VAROLib &lib, const QString &path,
                                                       const QString &password) {
@@ -18,23 +17,11 @@ std::optional<QString> IssuedCertificate::saveProblem(VAROLib &lib, const QStrin
   return std::nullopt;
 }
 
-int IssuedCertificate::finish(VAROLib &lib, CliOutput &out, UnfinishedIssuance::Flow flow,
-                              const Issued &issued, const QString &path, const QString &password,
-                              const std::optional<QString> &folder) {
+int32_t IssuedCertificate::save(const QString &b64Cert, const QString &privateKey,
+                                const QString &path, const QString &password) {
   const RSAUtility pki;
-  const int32_t saved = issued.privateKey.isEmpty()
-                            ? pki.savePfxFile(issued.b64Cert, path, password)
-                            : pki.savePfxFile(issued.b64Cert, issued.privateKey, path, password);
-  if (saved != 0) return failWith(UnfinishedIssuance::saveFailed(flow, saved));
-  const int32_t id =
-      issued.record ? ReplyReader::leadingInt(issued.record->value(QStringLiteral("certId"))) : 0;
-  std::optional<QString> errMsg;
-  const int32_t activated = lib.activeCert(id, folder, &errMsg);
-  if (activated != 0) {
-    return failWith(UnfinishedIssuance::activationFailed(flow, path, activated));
-  }
-  print(out, path, id, password);
-  return kExitOk;
+  return privateKey.isEmpty() ? pki.savePfxFile(b64Cert, path, password)
+                              : pki.savePfxFile(b64Cert, privateKey, path, password);
 }
 
 void IssuedCertificate::print(CliOutput &out, const QString &path, int32_t certId,

@@ -1,6 +1,6 @@
 #include "cli/CliCommand.h"
 #include "cli/SignedInCommand.h"
-#include "dialogs/core/PasswordPolicy.h"
+#include "flows/PasswordPolicy.h"
 #include "gateway/VAROLib.h"
 
 namespace {
@@ -25,8 +25,8 @@ class PasswdCommand : public CliCommand {
            readSecret(parser, secrets, QStringLiteral("pfx-password-file"),
                       QStringLiteral("新密碼"), &newPassword_, problem);
   }
-  int execute(CliOutput &out) override {
-    VAROLib lib;
+  int execute(CliOutput &out, ClientContext &context) override {
+    VAROLib &lib = context.gateway();
     lib.getSysCfg(QString(""));
     const auto policy = PasswordPolicy::fromConfig(lib.getSvrCfg());
     if (const auto problem = changePasswordViolation(path_, newPassword_, newPassword_, policy)) {

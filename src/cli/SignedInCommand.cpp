@@ -2,6 +2,8 @@
 
 #include <QFileInfo>
 
+#include "flows/UserIdno.h"
+
 void addSecretOption(QCommandLineParser &parser, const QString &name, const QString &description) {
   parser.addOption(QCommandLineOption(
       name, description + QStringLiteral(" (first line; - = stdin)"), QStringLiteral("FILE")));
@@ -26,7 +28,7 @@ void SignedInCommand::addOptions(QCommandLineParser &parser) const {
 bool SignedInCommand::prepare(const QCommandLineParser &parser, SecretSource &secrets,
                               QString *problem) {
   if (!requireOption(parser, QStringLiteral("id"), &id_, problem)) return false;
-  id_ = id_.toUpper().trimmed();  // as the desktop client normalises it
+  id_ = normalisedIdno(id_);  // as the desktop client signs in with it
   if (!prepareCommand(parser, secrets, problem)) return false;
   return readSecret(parser, secrets, QStringLiteral("password-file"), QStringLiteral("密碼"),
                     &password_, problem);

@@ -19,8 +19,8 @@ class CheckVersionCommand : public CliCommand {
   }
   void addOptions(QCommandLineParser &) const override {}
   bool prepare(const QCommandLineParser &, SecretSource &, QString *) override { return true; }
-  int execute(CliOutput &out) override {
-    VAROLib lib;
+  int execute(CliOutput &out, ClientContext &context) override {
+    VAROLib &lib = context.gateway();
     if (GatewaySession::checkVersion(lib) != 0) return kExitFailure;
     out.add(QStringLiteral("version"), QString::fromLatin1(VAROLib::kClientVersion));
     out.print();
@@ -32,8 +32,8 @@ class StatusCommand : public SignedInCommand {
  public:
   QString name() const override { return QStringLiteral("status"); }
   QString summary() const override { return QStringLiteral("print the function status"); }
-  int execute(CliOutput &out) override {
-    VAROLib lib;
+  int execute(CliOutput &out, ClientContext &context) override {
+    VAROLib &lib = context.gateway();
     GatewaySession session(lib);
     if (!session.open(id_, password_)) return kExitFailure;
     QString status;
@@ -53,8 +53,8 @@ class ShowCommand : public SignedInCommand {
   QString summary() const override {
     return QStringLiteral("print the certificate as the gateway knows it");
   }
-  int execute(CliOutput &out) override {
-    VAROLib lib;
+  int execute(CliOutput &out, ClientContext &context) override {
+    VAROLib &lib = context.gateway();
     GatewaySession session(lib);
     if (!session.open(id_, password_)) return kExitFailure;
     std::optional<CertInfo> info;
@@ -83,7 +83,7 @@ class InfoCommand : public CliCommand {
            readSecret(parser, secrets, QStringLiteral("pfx-password-file"),
                       QStringLiteral("憑證檔密碼"), &password_, problem);
   }
-  int execute(CliOutput &out) override {
+  int execute(CliOutput &out, ClientContext &) override {
     std::optional<CertInfo> info;
     const int32_t code = RSAUtility().loadPfx(path_, password_, &info);
     if (code != 0) return failWith(messageFor(code), code);
@@ -105,7 +105,7 @@ class AgreementCommand : public CliCommand {
   }
   void addOptions(QCommandLineParser &) const override {}
   bool prepare(const QCommandLineParser &, SecretSource &, QString *) override { return true; }
-  int execute(CliOutput &) override {
+  int execute(CliOutput &, ClientContext &) override {
     QFile page(QStringLiteral(":/UserAgreement.html"));
     if (!page.open(QIODevice::ReadOnly)) return failWith(QStringLiteral("找不到使用者約定條款"));
     QString text = QString::fromUtf8(page.readAll());

@@ -1,11 +1,13 @@
 #include <QCoreApplication>
 
 #include "cli/CliApp.h"
+#include "client/ClientContext.h"
 #include "common/CoreDumps.h"
 
 int main(int argc, char *argv[]) {
   CoreDumps::disable();
   QCoreApplication app(argc, argv);
   QCoreApplication::setApplicationName(QStringLiteral("varo-cli"));
-  return CliApp().run(QCoreApplication::arguments());
+  ClientContext context;
+  return CliApp(context).run(QCoreApplication::arguments());
 }

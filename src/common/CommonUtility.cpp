@@ -7,7 +7,6 @@
 #include "common/FileStore.h"
 #include "common/RegexText.h"
 #include "common/SystemLog.h"
-#include "deployment/core/BrowserDiscovery.h"
 
 QString CommonUtility::regexReplace(const std::optional<QString> &text, const QString &pattern,
                                     const QString &replacement) const {
@@ -142,10 +141,6 @@ bool CommonUtility::httpDownloadAsFile(const QString &url, const QString &filePa
   const auto body = BlockingWork::call([&] { return HttpExchange::fetch(url); });
   if (!body || body->isEmpty()) return false;
   return saveFile(filePath, body);
-}
-
-std::optional<BrowserInfoList> CommonUtility::getBrowserInfo() const {
-  return BrowserDiscovery::getBrowserInfo();
 }
 
 std::optional<QString> CommonUtility::decodeBig5(const QByteArray &bytes) {

@@ -6,9 +6,9 @@
 #include <cstdint>
 #include <optional>
 
+#include "common/BrowserInfo.h"
 #include "common/HttpExchange.h"
 #include "common/XmlReply.h"
-#include "deployment/core/BrowserInfo.h"
 
 // The system's stateless toolbox: text, regular expressions, XML, encodings, files and HTTP.
 // Each operation forwards to the small class that does the job.
@@ -61,7 +61,7 @@ class CommonUtility {
   std::optional<QByteArray> httpDownload(const QString &url) const;
   bool httpDownloadAsFile(const QString &url, const QString &filePath) const;
 
-  // Browsers: the installed supported ones; none when none is.
+  // Browsers: the installed supported ones; none when none is. The platform layer defines it.
   std::optional<BrowserInfoList> getBrowserInfo() const;
 
   // Big5 bytes as text; none when they are not valid Big5.

@@ -1,29 +1,24 @@
 #include "controller/AppDelegate.h"
 
-#include <QApplication>
+#include <QCoreApplication>
 #include <QDialog>
 #include <QMainWindow>
-#include <QTimer>
 
 #include "common/ResultCodes.h"
 #include "common/SystemLog.h"
-#include "controller/ActivityMonitor.h"
-#include "controller/BackgroundColorButton.h"
+#include "controller/AlertPresenter.h"
+#include "controller/DesktopFlowHost.h"
 #include "controller/IdentityNumber.h"
 #include "controller/IdleCountdownView.h"
-#include "controller/UserInterfaceUtility.h"
-#include "controller/VAROMask.h"
-#include "controller/WaitingAlert.h"
+#include "controller/MainWindow.h"
+#include "controller/SessionKeeper.h"
 #include "controller/X11ActivityFilter.h"
 #include "deployment/ui/DeploymentFlow.h"
 #include "deployment/ui/DeploymentHost.h"
+#include "flows/CertificateFlows.h"
 #include "platform/PackageOpener.h"
+#include "ui/WaitingAlert.h"
 #include "ui_AppDelegate.h"
-
-// Resources of a static library are registered by hand.
-static void initVaroUiResources() {
-  Q_INIT_RESOURCE(varo_ui);
-}
 
 namespace {
 const QString kAlertTitle = QStringLiteral("提示訊息");
@@ -40,76 +35,37 @@ const QString kDownloadDone =
     QStringLiteral("新版用戶端軟體安裝檔下載完成!!\n\n接下來請按照系統指引安裝新用戶端軟體");
 const QString kInstallerFailed = QStringLiteral("軟體更新失敗，無法啟動新用戶端軟體安裝程序");
 const QString kUnknownError = QStringLiteral("不明的錯誤(錯誤代碼 %1)");
-
-// Han characters in their Traditional Chinese forms where such a CJK font is installed; where
-// none is, font matching falls back to the desktop's default.
-void useTraditionalChineseFont() {
-  QFont font = QApplication::font();
-  font.setFamilies({QStringLiteral("Noto Sans CJK TC"), QStringLiteral("Noto Sans TC")});
-  QApplication::setFont(font);
-}
-
-// The dark panels behind the sign-in fields and the image buttons; titles on them are white.
-void paintPanel(QWidget *panel, const QColor &background, bool whiteText) {
-  QPalette palette = panel->palette();
-  palette.setColor(QPalette::Window, background);
-  if (whiteText) palette.setColor(QPalette::WindowText, Qt::white);
-  panel->setPalette(palette);
-}
 }  // namespace
 
-AppDelegate::AppDelegate(QObject *parent)
+AppDelegate::AppDelegate(ClientContext &context, QObject *parent)
     : QObject(parent),
-      window_(std::make_unique<QMainWindow>()),
-      ui_(std::make_unique<Ui::AppDelegate>()),
-      terminator_([] { QCoreApplication::exit(0); }) {
-  initVaroUiResources();
-  useTraditionalChineseFont();
-  ui_->setupUi(window_.get());
-  paintPanel(ui_->loginPanel, QColor(0x1d, 0x35, 0x57), true);
-  paintPanel(ui_->commandPanel, QColor(0x24, 0x47, 0x6b), false);
-  connectActions();
+      context_(context),
+      mainWindow_(std::make_unique<MainWindow>()),
+      alerts_(std::make_unique<AlertPresenter>(mainWindow_->window())) {
+  session_ = new SessionKeeper({[this] { doIAmAlive(); }, [this] { checkIdle(); },
+                                [this] {
+                                  if (alerts_->idleShowing()) hideMask();
+                                }},
+                               this);
   // Slow steps of the core run on a worker while the window paints, ticks and drops input.
   installDesktopBehaviour();
-  setSignedOutState();
+  connectActions();
+  mainWindow_->showSignedOut();
 }
 
 AppDelegate::~AppDelegate() = default;
-
-void AppDelegate::setSignedOutState() {
-  for (QPushButton *button : commandButtons()) button->setEnabled(false);
-  ui_->chkShowPwdPlainText->setChecked(false);
-  ui_->txtLoginPwd->setVisible(false);
-  ui_->txtSecureLoginPwd->setVisible(true);
-}
 
 // ================================================================================ start and end
 
 void AppDelegate::applicationDidFinishLaunching() {
   if (!doVersionCheck()) return;
-  ui_->txtUserIdNo->setFocus(Qt::OtherFocusReason);
+  mainWindow_->ui().txtUserIdNo->setFocus(Qt::OtherFocusReason);
   initUI();
   restoreRememberedValues();
 }
 
 void AppDelegate::initUI() {
-  ui_->txtAppVersion->setText(
-      QStringLiteral("版本：%1").arg(QLatin1String(VAROLib::kClientVersion)));
-  // Hidden widgets are skipped, so Tab goes from whichever password field shows to btnLogin.
-  QWidget::setTabOrder(ui_->txtUserIdNo, ui_->txtLoginPwd);
-  QWidget::setTabOrder(ui_->txtLoginPwd, ui_->txtSecureLoginPwd);
-  QWidget::setTabOrder(ui_->txtSecureLoginPwd, ui_->btnLogin);
-  ui_->headerView->setPixmap(QPixmap(QStringLiteral(":/header")));
-
-  const std::optional<QColor> white = QColor(Qt::white);
-  UserInterfaceUtility::setBtnTitle(ui_->chkShowPwd, white);
-  const QPixmap backImage(QStringLiteral(":/btnBK.png"));
-  for (BackgroundColorButton *button :
-       {ui_->btnApplyAndRenewCert, ui_->btnQryClntCertInfo, ui_->btnChgPfxPwd, ui_->btnDepCert,
-        ui_->btnCertBackupQA, ui_->btnUserManual}) {
-    UserInterfaceUtility::setBtnTitle(button, white);
-    button->setBackImage(backImage);
-  }
+  mainWindow_->dress(QStringLiteral("版本：%1").arg(QLatin1String(VAROLib::kClientVersion)));
 }
 
 void AppDelegate::applicationWillTerminate() {}
@@ -138,9 +94,8 @@ void AppDelegate::runUpdate() {
   if (!PackageOpener::open(package)) doAlert(kInstallerFailed);
 }
 
-VAROLib &AppDelegate::getVAROlib() {
-  static VAROLib lib;
-  return lib;
+VAROLib &AppDelegate::getVAROlib() const {
+  return context_.gateway();
 }
 
 QString AppDelegate::createIdno() {
@@ -148,36 +103,33 @@ QString AppDelegate::createIdno() {
 }
 
 void AppDelegate::terminateApplication() {
-  terminating_ = true;
-  terminator_();
+  session_->terminate();
 }
 
 void AppDelegate::setTimeSource(IdleClock::TimeSource source) {
-  idleClock_.setTimeSource(std::move(source));
+  session_->idleClock().setTimeSource(std::move(source));
 }
 
 void AppDelegate::setTerminator(Terminator terminator) {
-  terminator_ = std::move(terminator);
+  session_->setTerminator(std::move(terminator));
+}
+
+QMainWindow *AppDelegate::window() const {
+  return mainWindow_->window();
+}
+
+std::optional<IdleClock::TimePoint> AppDelegate::lastActivityTime() const {
+  return session_->idleClock().lastActivityTime();
 }
 
 // ===================================================================================== messages
-
-int AppDelegate::runAlert(const QString &title, const QString &message,
-                          const QStringList &buttons) {
-  WaitingAlert alert(title, message);
-  for (const QString &button : buttons) alert.addButtonWithTitle(button);
-  ++alertDepth_;
-  const int code = alert.runModalSheetForWindow(window_.get());
-  --alertDepth_;
-  return code;
-}
 
 void AppDelegate::doAlert(const QString &message) {
   doAlert(kAlertTitle, message);
 }
 
 void AppDelegate::doAlert(const QString &title, const QString &message) {
-  runAlert(title, message, {kOkButton});
+  alerts_->runAlert(title, message, {kOkButton});
 }
 
 bool AppDelegate::doConfirm(const QString &message) {
@@ -185,7 +137,8 @@ bool AppDelegate::doConfirm(const QString &message) {
 }
 
 bool AppDelegate::doConfirm(const QString &title, const QString &message) {
-  return runAlert(title, message, {kOkButton, kCancelButton}) == WaitingAlert::kFirstButton;
+  return alerts_->runAlert(title, message, {kOkButton, kCancelButton}) ==
+         WaitingAlert::kFirstButton;
 }
 
 void AppDelegate::showErrMsg(int32_t code) {
@@ -224,109 +177,24 @@ void AppDelegate::showWindowEndSheet(QDialog *sheet, int returnCode, const Sheet
 
 // ====================================================================================== overlay
 
-VAROMask *AppDelegate::ensureMask() {
-  if (!mask_) mask_ = new VAROMask(window_->centralWidget());
-  return mask_;
-}
-
 void AppDelegate::showMask() {
   showMask(QString());
 }
 
 void AppDelegate::showMask(const std::optional<QString> &prompt) {
-  ensureMask()->showWithPrompt(prompt);
+  alerts_->showMask(prompt);
 }
 
 void AppDelegate::showIdle(const QString &prompt) {
-  ensureMask()->showIdle(prompt);
+  alerts_->showIdle(prompt);
   idleView_->show(prompt);
 }
 
 void AppDelegate::hideMask() {
-  if (mask_) mask_->hide();
+  alerts_->hideMask();
   idleView_->hide();
 }
 
-// ======================================================================================= fields
-
-QMainWindow *AppDelegate::window() const {
-  return window_.get();
-}
-QLabel *AppDelegate::headerView() const {
-  return ui_->headerView;
-}
-QLabel *AppDelegate::txtAppVersion() const {
-  return ui_->txtAppVersion;
-}
-QLineEdit *AppDelegate::txtUserIdNo() const {
-  return ui_->txtUserIdNo;
-}
-QLineEdit *AppDelegate::txtLoginPwd() const {
-  return ui_->txtLoginPwd;
-}
-QLineEdit *AppDelegate::txtSecureLoginPwd() const {
-  return ui_->txtSecureLoginPwd;
-}
-QCheckBox *AppDelegate::chkShowPwdPlainText() const {
-  return ui_->chkShowPwdPlainText;
-}
-QCheckBox *AppDelegate::chkShowPwd() const {
-  return ui_->chkShowPwd;
-}
-QPushButton *AppDelegate::btnLogin() const {
-  return ui_->btnLogin;
-}
-QPushButton *AppDelegate::btnCrtIdno() const {
-  return ui_->btnCrtIdno;
-}
-QPushButton *AppDelegate::btnApplyCert() const {
-  return ui_->btnApplyCert;
-}
-QPushButton *AppDelegate::btnRenewCert() const {
-  return ui_->btnRenewCert;
-}
-QPushButton *AppDelegate::btnQrySvrCertInfo() const {
-  return ui_->btnQrySvrCertInfo;
-}
-BackgroundColorButton *AppDelegate::btnQryClntCertInfo() const {
-  return ui_->btnQryClntCertInfo;
-}
-BackgroundColorButton *AppDelegate::btnChgPfxPwd() const {
-  return ui_->btnChgPfxPwd;
-}
-BackgroundColorButton *AppDelegate::btnDepCert() const {
-  return ui_->btnDepCert;
-}
-QPushButton *AppDelegate::btnRmvDepCert() const {
-  return ui_->btnRmvDepCert;
-}
-BackgroundColorButton *AppDelegate::btnApplyAndRenewCert() const {
-  return ui_->btnApplyAndRenewCert;
-}
-BackgroundColorButton *AppDelegate::btnCertBackupQA() const {
-  return ui_->btnCertBackupQA;
-}
-BackgroundColorButton *AppDelegate::btnUserManual() const {
-  return ui_->btnUserManual;
-}
-QPushButton *AppDelegate::btnBrowsePfxFile() const {
-  return ui_->btnBrowsePfxFile;
-}
-QTableView *AppDelegate::tvSvrCertInfo() const {
-  return ui_->tvSvrCertInfo;
-}
-QTableView *AppDelegate::tvClntCertInfo() const {
-  return ui_->tvClntCertInfo;
-}
-QLabel *AppDelegate::lblPfxFilePath() const {
-  return ui_->lblPfxFilePath;
-}
-
-std::optional<IdleClock::TimePoint> AppDelegate::lastActivityTime() const {
-  return idleClock_.lastActivityTime();
-}
-
-QList<QPushButton *> AppDelegate::commandButtons() const {
-  return {ui_->btnApplyCert, ui_->btnRenewCert, ui_->btnQrySvrCertInfo, ui_->btnQryClntCertInfo,
-          ui_->btnChgPfxPwd, ui_->btnDepCert,   ui_->btnRmvDepCert,     ui_->btnApplyAndRenewCert};
+Ui::AppDelegate &AppDelegate::ui() const {
+  return mainWindow_->ui();
 }

@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 
+#include "client/ClientContext.h"
 #include "controller/IdleClock.h"
 #include "dialogs/ChgPfxPwdWindowController.h"
 #include "dialogs/FileChooser.h"
@@ -17,30 +18,28 @@
 #include "dialogs/SavePfxWindowController.h"
 #include "gateway/VAROLib.h"
 
-class ActivityMonitor;
-class IdleCountdownView;
-class OffThreadRunner;
-class X11ActivityFilter;
-class BackgroundColorButton;
-class QCheckBox;
-class QDialog;
-class QLabel;
-class QLineEdit;
-class QMainWindow;
-class QPushButton;
-class QTableView;
-class DeploymentFlow;
-class DeploymentHost;
-class QORBirthdayWindow;
-class QTimer;
-class UserAgreementWindowController;
-class VARODGDataSource;
-class VAROMask;
 namespace Ui {
 class AppDelegate;
 }
+class AlertPresenter;
+class IdleCountdownView;
+class OffThreadRunner;
+class X11ActivityFilter;
+class CertificateFlows;
+class DeploymentFlow;
+class DeploymentHost;
+class DesktopFlowHost;
+class MainWindow;
+class QDialog;
+class QMainWindow;
+class QORBirthdayWindow;
+class SessionKeeper;
+class UserAgreementWindowController;
+class VARODGDataSource;
 
-// The application controller: owns the main window and every flow of the client.
+// The application controller: the specified operations of the desktop client, each a short
+// forwarder to the class that does the job (the main window, the session's clocks, the alerts
+// and overlay, the certificate flows and their host, the dialogs).
 class AppDelegate : public QObject,
                     public SavePfxWindowControllerDelegate,
                     public LoadPfxWindowControllerDelegate,
@@ -50,15 +49,12 @@ class AppDelegate : public QObject,
   using SheetHandler = std::function<void(int returnCode)>;
   using Terminator = std::function<void()>;
   using ResultMap = QMap<QString, QString>;
-  using BrowserInfo = QMap<QString, QString>;
 
   // Sheet return codes: anything else leaves a flow where it was.
   static constexpr int kSheetCancelled = 0;
   static constexpr int kSheetConfirmed = 1;
-  static constexpr int kKeepAliveMilliseconds = 300 * 1000;
-  static constexpr int kIdleTickMilliseconds = 1000;
 
-  explicit AppDelegate(QObject *parent = nullptr);
+  explicit AppDelegate(ClientContext &context, QObject *parent = nullptr);
   ~AppDelegate() override;
 
   // --- Start and end -----------------------------------------------------------------------
@@ -67,24 +63,21 @@ class AppDelegate : public QObject,
   void applicationWillTerminate();
   // False when it has ended the application (no answer, or the update path).
   bool doVersionCheck();
-  static VAROLib &getVAROlib();
+  VAROLib &getVAROlib() const;
   static QString createIdno();
 
-  // --- Messages ------------------------------------------------------------------------------
+  // --- Messages and sheets ---------------------------------------------------------------------
   void doAlert(const QString &message);
   void doAlert(const QString &title, const QString &message);
   bool doConfirm(const QString &message);
   bool doConfirm(const QString &title, const QString &message);
   void showErrMsg(int32_t code);
   void showErrMsg(int32_t code, const std::optional<QString> &errMsg2);
-
-  // --- Sheets ----------------------------------------------------------------------------------
   // Shows the dialog window-modally on the main window; its end calls showWindowEndSheet.
   void beginSheet(QDialog *sheet, SheetHandler handler);
   void showWindowEndSheet(QDialog *sheet, int returnCode, const SheetHandler &handler);
 
-  // --- Sign-in, idle clock, buttons
-  // ---------------------------------------------------------------
+  // --- Sign-in, idle clock, buttons ------------------------------------------------------------
   int32_t doLogin();
   int32_t doLogout();
   void setBtnStatus();
@@ -100,15 +93,13 @@ class AppDelegate : public QObject,
   // Ended from outside (signal, desktop session): signs out at the gateway, no question asked.
   void endSession();
 
-  // --- Overlay
-  // ---------------------------------------------------------------------------------------
+  // --- Overlay -----------------------------------------------------------------------------------
   void showMask();
   void showMask(const std::optional<QString> &prompt);
   void showIdle(const QString &prompt);
   void hideMask();
 
-  // --- Flows the command buttons start
-  // --------------------------------------------------------------
+  // --- Flows the command buttons start -----------------------------------------------------------
   virtual int32_t doApplyCert(const QString &cn);
   virtual int32_t doRenewCert(const QString &cn);
   virtual int32_t doQrySvrCertInfo(const QString &cn);
@@ -139,67 +130,20 @@ class AppDelegate : public QObject,
   void getLoadPfxWindowData(const QString &pfxFilePath, const QString &pfxFilePwd,
                             const CertInfo &certInfo) override;
   void getChgPfxPwdWindowData(const QString &pfxFilePath, const QString &pfxFilePwd) override;
-  std::optional<CertInfo> loadPfxFileWindowCertInfo() const { return loadPfxFileWindowCertInfo_; }
-  VARODGDataSource *svrCertInfoDs() const { return svrCertInfoDs_; }
-  VARODGDataSource *clntCertInfoDs() const { return clntCertInfoDs_; }
-  QDialog *currentSheet() const;
-  DeploymentFlow &deploymentFlow();
 
-  // --- Seams: the time source of the idle clock and the application's exit --------------------
-  void setTimeSource(IdleClock::TimeSource source);
-  void setTerminator(Terminator terminator);
-  // How the certificate dialogs choose files (tests answer without a window).
-  void setFileChooser(FileChooser chooser) { fileChooser_ = std::move(chooser); }
-
-  // --- Fields
-  // ------------------------------------------------------------------------------------------
+  // --- State the flows read ------------------------------------------------------------------
   QMainWindow *window() const;
-  QLabel *headerView() const;
-  QLabel *txtAppVersion() const;
-  QLineEdit *txtUserIdNo() const;
-  QLineEdit *txtLoginPwd() const;
-  QLineEdit *txtSecureLoginPwd() const;
-  QCheckBox *chkShowPwdPlainText() const;
-  QCheckBox *chkShowPwd() const;
-  QPushButton *btnLogin() const;
-  QPushButton *btnCrtIdno() const;
-  QPushButton *btnApplyCert() const;
-  QPushButton *btnRenewCert() const;
-  QPushButton *btnQrySvrCertInfo() const;
-  BackgroundColorButton *btnQryClntCertInfo() const;
-  BackgroundColorButton *btnChgPfxPwd() const;
-  BackgroundColorButton *btnDepCert() const;
-  QPushButton *btnRmvDepCert() const;
-  BackgroundColorButton *btnApplyAndRenewCert() const;
-  BackgroundColorButton *btnCertBackupQA() const;
-  BackgroundColorButton *btnUserManual() const;
-  QPushButton *btnBrowsePfxFile() const;
-  QTableView *tvSvrCertInfo() const;
-  QTableView *tvClntCertInfo() const;
-  QLabel *lblPfxFilePath() const;
-  VAROMask *mask() const { return mask_; }
+  QString currentFnStatus() const { return currentFnStatus_; }
+  std::optional<ResultMap> loadPfxFileWindowResult() const { return loadPfxFileWindowResult_; }
+  std::optional<IdleClock::TimePoint> lastActivityTime() const;
+  QDialog *currentSheet() const;
   OffThreadRunner *runner() const { return runner_; }
   IdleCountdownView *idleCountdownView() const { return idleView_; }
 
-  QString currentFnStatus() const { return currentFnStatus_; }
-  void setCurrentFnStatus(const QString &value) { currentFnStatus_ = value; }
-  std::optional<CertInfo> applyCertInfo() const { return applyCertInfo_; }
-  void setApplyCertInfo(const std::optional<CertInfo> &value) { applyCertInfo_ = value; }
-  std::optional<ResultMap> savePfxFileWindowResult() const { return savePfxFileWindowResult_; }
-  void setSavePfxFileWindowResult(const std::optional<ResultMap> &v) {
-    savePfxFileWindowResult_ = v;
-  }
-  std::optional<ResultMap> loadPfxFileWindowResult() const { return loadPfxFileWindowResult_; }
-  void setLoadPfxFileWindowResult(const std::optional<ResultMap> &v) {
-    loadPfxFileWindowResult_ = v;
-  }
-  std::optional<ResultMap> chgPfxPwdWindowResult() const { return chgPfxPwdWindowResult_; }
-  void setChgPfxPwdWindowResult(const std::optional<ResultMap> &v) { chgPfxPwdWindowResult_ = v; }
-  QList<BrowserInfo> depCertSelectedBrowsersInfo() const { return depCertSelectedBrowsersInfo_; }
-  void setDepCertSelectedBrowsersInfo(const QList<BrowserInfo> &v) {
-    depCertSelectedBrowsersInfo_ = v;
-  }
-  std::optional<IdleClock::TimePoint> lastActivityTime() const;
+  // --- Seams: the idle clock's time source, the application's end, the file chooser ----------
+  void setTimeSource(IdleClock::TimeSource source);
+  void setTerminator(Terminator terminator);
+  void setFileChooser(FileChooser chooser) { fileChooser_ = std::move(chooser); }
 
  public slots:
   void btnCrtIdnoOnClick();
@@ -218,15 +162,8 @@ class AppDelegate : public QObject,
   void btnQORReadMeOnClick();
 
  private:
-  void connectActions();
-  void setSignedOutState();
-  QLineEdit *validPasswordField() const;
-  QList<QPushButton *> commandButtons() const;
-  QString currentCn() const;
-  void runUpdate();
-  void startSessionTimers();
-  void onActivity();
-  void terminateApplication();
+  friend class DesktopFlowHost;
+  Ui::AppDelegate &ui() const;
   // Desktop behaviour around the specified flows: closing, waiting, a lost session.
   void installDesktopBehaviour();
   bool mayCloseWindow();
@@ -237,43 +174,31 @@ class AppDelegate : public QObject,
   void returnToSignInForm();
   void signInFromKeyboard();
   void restoreRememberedValues();
+  void connectActions();
+  QString currentCn() const;
+  void runUpdate();
+  void terminateApplication();
   // Timer ticks wait while a gateway request or a waiting alert runs.
   bool ticksHeld() const;
-  int runAlert(const QString &title, const QString &message, const QStringList &buttons);
-  VAROMask *ensureMask();
-  // Certificate flows: the steps after a sheet has ended.
-  void continueApplication(const QString &cn);
-  void applicationSaved(const QString &cn, int returnCode);
-  void renewalAgreed(const QString &cn, int returnCode);
-  void renewalSaved(const QString &cn, const std::optional<CertInfo> &record, int returnCode);
-  // The file the save dialog wrote last.
-  QString savedFilePath() const;
+  CertificateFlows &flows();
+  DeploymentFlow &deploymentFlow();
   // Replaces the dialog of one kind; the previous one goes once its events are done.
   template <typename Dialog>
   Dialog *replaceDialog(QPointer<Dialog> &slot);
 
-  std::unique_ptr<QMainWindow> window_;
-  std::unique_ptr<Ui::AppDelegate> ui_;
-  VAROMask *mask_ = nullptr;
+  ClientContext &context_;
+  std::unique_ptr<MainWindow> mainWindow_;
+  std::unique_ptr<AlertPresenter> alerts_;
+  SessionKeeper *session_ = nullptr;
+  bool userLogin_ = false;
   OffThreadRunner *runner_ = nullptr;
   IdleCountdownView *idleView_ = nullptr;
-  ActivityMonitor *activityMonitor_ = nullptr;
   std::unique_ptr<X11ActivityFilter> x11Activity_;
-  QTimer *keepAliveTimer_ = nullptr;
-  QTimer *idleTimer_ = nullptr;
-  IdleClock idleClock_;
-  Terminator terminator_;
-  bool userLogin_ = false;
-  bool terminating_ = false;
-  bool keepAlivePending_ = false;
-  int alertDepth_ = 0;
 
   QString currentFnStatus_;
-  std::optional<CertInfo> applyCertInfo_;
   std::optional<ResultMap> savePfxFileWindowResult_;
   std::optional<ResultMap> loadPfxFileWindowResult_;
   std::optional<ResultMap> chgPfxPwdWindowResult_;
-  QList<BrowserInfo> depCertSelectedBrowsersInfo_;
   std::optional<CertInfo> loadPfxFileWindowCertInfo_;
   QPointer<SavePfxWindowController> savePfxFileController_;
   QPointer<LoadPfxWindowController> loadPfxFileController_;
@@ -285,4 +210,6 @@ class AppDelegate : public QObject,
   FileChooser fileChooser_ = chooseWithFileDialog;
   std::unique_ptr<DeploymentHost> deploymentHost_;
   std::unique_ptr<DeploymentFlow> deploymentFlow_;
+  std::unique_ptr<DesktopFlowHost> flowHost_;
+  std::unique_ptr<CertificateFlows> flows_;
 };

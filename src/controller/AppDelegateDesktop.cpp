@@ -5,13 +5,15 @@
 #include <QMainWindow>
 #include <QTimer>
 
+#include "controller/AlertPresenter.h"
 #include "controller/AppDelegate.h"
 #include "controller/CertTableView.h"
 #include "controller/CloseGuard.h"
 #include "controller/IdleCountdownView.h"
+#include "controller/MainWindow.h"
 #include "controller/OffThreadRunner.h"
 #include "controller/RememberedValues.h"
-#include "controller/VAROMask.h"
+#include "controller/SessionKeeper.h"
 #include "ui_AppDelegate.h"
 
 namespace {
@@ -28,11 +30,11 @@ void AppDelegate::installDesktopBehaviour() {
   runner_ = new OffThreadRunner(this);
   runner_->setOverlay([this] { return raiseWaitOverlay(); }, [this] { hideMask(); });
   connect(runner_, &OffThreadRunner::workDone, this, &AppDelegate::afterBlockingWork);
-  idleView_ = new IdleCountdownView(window_.get(), this);
-  new CloseGuard(window_.get(), [this] { return mayCloseWindow(); });
-  CertTableView::dress(ui_->tvSvrCertInfo);
-  CertTableView::dress(ui_->tvClntCertInfo);
-  for (QLineEdit *field : {ui_->txtLoginPwd, ui_->txtSecureLoginPwd}) {
+  idleView_ = new IdleCountdownView(window(), this);
+  new CloseGuard(window(), [this] { return mayCloseWindow(); });
+  CertTableView::dress(ui().tvSvrCertInfo);
+  CertTableView::dress(ui().tvClntCertInfo);
+  for (QLineEdit *field : {ui().txtLoginPwd, ui().txtSecureLoginPwd}) {
     connect(field, &QLineEdit::returnPressed, this, &AppDelegate::signInFromKeyboard);
   }
 }
@@ -40,19 +42,19 @@ void AppDelegate::installDesktopBehaviour() {
 // ===================================================================================== closing
 
 bool AppDelegate::mayCloseWindow() {
-  if (terminating_ || !isUserLogin()) return true;
+  if (session_->terminating() || !isUserLogin()) return true;
   // The question runs once the close event is done with; the window stays meanwhile.
   QTimer::singleShot(0, this, &AppDelegate::confirmSignOutAndEnd);
   return false;
 }
 
 void AppDelegate::confirmSignOutAndEnd() {
-  if (terminating_ || !isUserLogin() || ticksHeld()) return;
+  if (session_->terminating() || !isUserLogin() || ticksHeld()) return;
   btnLoginOnClick();
 }
 
 void AppDelegate::endSession() {
-  if (terminating_) return;
+  if (session_->terminating()) return;
   if (runner_ && runner_->running()) {
     QTimer::singleShot(kHeldRetryMilliseconds, this, &AppDelegate::endSession);
     return;
@@ -64,7 +66,7 @@ void AppDelegate::endSession() {
 // ===================================================================================== waiting
 
 bool AppDelegate::raiseWaitOverlay() {
-  if (mask_ && mask_->isVisible() && !mask_->idleMode()) return false;
+  if (alerts_->busyShowing()) return false;
   showMask(kWaitPrompt);
   return true;
 }
@@ -74,59 +76,58 @@ bool AppDelegate::raiseWaitOverlay() {
 void AppDelegate::afterBlockingWork() {
   QTimer::singleShot(0, this, [this] {
     const bool lost = getVAROlib().takeSessionLost();
-    if (lost && isUserLogin() && !terminating_) endLostSession();
+    if (lost && isUserLogin() && !session_->terminating()) endLostSession();
   });
 }
 
 // =============================================================================== lost session
 
 void AppDelegate::endLostSession() {
-  if (terminating_ || !isUserLogin()) return;
+  if (session_->terminating() || !isUserLogin()) return;
   if (ticksHeld()) {
     QTimer::singleShot(kHeldRetryMilliseconds, this, &AppDelegate::endLostSession);
     return;
   }
   returnToSignInForm();
   doAlert(kSessionLost);
-  validPasswordField()->setFocus(Qt::OtherFocusReason);
+  mainWindow_->passwordField()->setFocus(Qt::OtherFocusReason);
 }
 
 // The key files and the current certificate file stay; only the session goes.
 void AppDelegate::returnToSignInForm() {
   setUserLogin(false);
-  if (keepAliveTimer_) keepAliveTimer_->stop();
-  if (idleTimer_) idleTimer_->stop();
-  for (QDialog *sheet : window_->findChildren<QDialog *>()) {
+  session_->stopTimers();
+  for (QDialog *sheet : window()->findChildren<QDialog *>()) {
     if (sheet->isVisible()) sheet->done(kSheetAbandoned);
   }
   hideMask();
   getVAROlib().setSessionId(std::nullopt);
   getVAROlib().setAesKey(std::nullopt);
   for (QWidget *field :
-       std::initializer_list<QWidget *>{ui_->txtUserIdNo, ui_->txtLoginPwd, ui_->txtSecureLoginPwd,
-                                        ui_->chkShowPwdPlainText, ui_->chkShowPwd}) {
+       std::initializer_list<QWidget *>{ui().txtUserIdNo, ui().txtLoginPwd, ui().txtSecureLoginPwd,
+                                        ui().chkShowPwdPlainText, ui().chkShowPwd}) {
     field->setEnabled(true);
     field->setVisible(true);
   }
-  setSignedOutState();
-  ui_->txtLoginPwd->clear();
-  ui_->txtSecureLoginPwd->clear();
-  ui_->btnLogin->setText(kSignIn);
+  mainWindow_->showSignedOut();
+  ui().txtLoginPwd->clear();
+  ui().txtSecureLoginPwd->clear();
+  ui().btnLogin->setText(kSignIn);
 }
 
 // ============================================================================ keyboard, memory
 
 void AppDelegate::signInFromKeyboard() {
-  if (!isUserLogin() && ui_->btnLogin->isEnabled() && !ticksHeld()) btnLoginOnClick();
+  if (!isUserLogin() && ui().btnLogin->isEnabled() && !ticksHeld()) btnLoginOnClick();
 }
 
 void AppDelegate::restoreRememberedValues() {
   const auto idno = RememberedValues::lastIdno();
   if (!idno) return;
-  ui_->txtUserIdNo->setText(*idno);
+  ui().txtUserIdNo->setText(*idno);
   if (const auto path = RememberedValues::pfxFilePath(*idno)) {
     getVAROlib().setCurrentPfxFilePath(path);
-    ui_->lblPfxFilePath->setText(*path);
+    ui().lblPfxFilePath->setText(*path);
   }
-  validPasswordField()->setFocus(Qt::OtherFocusReason);
+  mainWindow_->passwordField()->setFocus(Qt::OtherFocusReason);
 }

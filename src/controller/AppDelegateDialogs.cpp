@@ -9,15 +9,16 @@
 #include "common/RegexText.h"
 #include "common/SystemLog.h"
 #include "controller/AppDelegate.h"
+#include "controller/MainWindow.h"
 #include "controller/VARODGDataSource.h"
-#include "dialogs/core/PasswordPolicy.h"
+#include "flows/PasswordPolicy.h"
 #include "platform/DesktopServices.h"
 #include "ui_AppDelegate.h"
 
 template <typename Dialog>
 Dialog *AppDelegate::replaceDialog(QPointer<Dialog> &slot) {
   if (slot) slot->deleteLater();
-  slot = new Dialog(window_.get());
+  slot = new Dialog(window());
   return slot.data();
 }
 
@@ -48,7 +49,7 @@ void AppDelegate::showUserAgreement(SheetHandler handler) {
 void AppDelegate::showPAXIdVerifyDialog(SheetHandler handler) {
   auto *sheet = replaceDialog(qorBirthdayWindowController_);
   logHandler(handler);
-  sheet->userID = ui_->txtUserIdNo->text();
+  sheet->userID = mainWindow_->ui().txtUserIdNo->text();
   sheet->windowDidLoad();
   beginSheet(sheet, std::move(handler));
 }
@@ -156,9 +157,9 @@ void render(QTableView *table, VARODGDataSource *&source, QObject *owner,
 }  // namespace
 
 void AppDelegate::renderSvrCertInfo(const CertInfo &certInfo) {
-  render(ui_->tvSvrCertInfo, svrCertInfoDs_, this, svrCertInfoRows(certInfo));
+  render(mainWindow_->ui().tvSvrCertInfo, svrCertInfoDs_, this, svrCertInfoRows(certInfo));
 }
 
 void AppDelegate::renderClntCertInfo(const CertInfo &certInfo) {
-  render(ui_->tvClntCertInfo, clntCertInfoDs_, this, clntCertInfoRows(certInfo));
+  render(mainWindow_->ui().tvClntCertInfo, clntCertInfoDs_, this, clntCertInfoRows(certInfo));
 }

@@ -11,7 +11,7 @@ namespace {
 class ControllerDeploymentHost : public DeploymentHost {
  public:
   explicit ControllerDeploymentHost(AppDelegate &controller) : controller_(controller) {}
-  VAROLib &getVAROlib() override { return AppDelegate::getVAROlib(); }
+  VAROLib &getVAROlib() override { return controller_.getVAROlib(); }
   QWidget *mainWindow() override { return controller_.window(); }
   void beginSheet(QDialog *sheet, SheetHandler handler) override {
     controller_.beginSheet(sheet, std::move(handler));

@@ -4,14 +4,15 @@
 
 #include "common/SystemLog.h"
 #include "common/WaitingHook.h"
-#include "controller/ActivityMonitor.h"
+#include "controller/AlertPresenter.h"
 #include "controller/AppDelegate.h"
-#include "controller/BackgroundColorButton.h"
+#include "controller/MainWindow.h"
 #include "controller/OffThreadRunner.h"
 #include "controller/RememberedValues.h"
-#include "controller/VAROMask.h"
+#include "controller/SessionKeeper.h"
 #include "controller/X11ActivityFilter.h"
-#include "platform/ui/DesktopReveal.h"
+#include "flows/UserIdno.h"
+#include "ui/DesktopReveal.h"
 #include "ui_AppDelegate.h"
 
 namespace {
@@ -29,18 +30,6 @@ const QString kOfferContinueApply = QStringLiteral("您的憑證申請操作未�
 const QString kOfferRenew = QStringLiteral("您的憑證即將到期, 直接進行憑證更新??");
 const QString kOfferContinueRenew = QStringLiteral("您的憑證更新操作尚未完成, 繼續進行憑證更新??");
 
-// A keep-alive held back by a running request tries again this much later.
-constexpr int kHeldRetryMilliseconds = 200;
-
-// Upper case, then spaces and tabs (only those) stripped at both ends.
-QString normalisedIdno(const QString &text) {
-  QString out = text.toUpper();
-  const auto blank = [](QChar c) { return c == u' ' || c == u'\t'; };
-  while (!out.isEmpty() && blank(out.front())) out.remove(0, 1);
-  while (!out.isEmpty() && blank(out.back())) out.chop(1);
-  return out;
-}
-
 // One state character of the function status; a missing one reads as "0" (nothing to do).
 QChar stateAt(const QString &fnStatus, qsizetype index) {
   return index < fnStatus.size() ? fnStatus.at(index) : QChar(u'0');
@@ -48,25 +37,26 @@ QChar stateAt(const QString &fnStatus, qsizetype index) {
 }  // namespace
 
 void AppDelegate::connectActions() {
+  Ui::AppDelegate *ui = &mainWindow_->ui();
   const auto on = [this](QAbstractButton *button, void (AppDelegate::*slot)()) {
     connect(button, &QAbstractButton::clicked, this, slot);
   };
-  on(ui_->btnCrtIdno, &AppDelegate::btnCrtIdnoOnClick);
-  on(ui_->chkShowPwdPlainText, &AppDelegate::chkShowPwdPlaintextOnClick);
-  on(ui_->btnLogin, &AppDelegate::btnLoginOnClick);
-  on(ui_->btnApplyCert, &AppDelegate::btnApplyCertOnClick);
-  on(ui_->btnRenewCert, &AppDelegate::btnRenewCertOnClick);
-  on(ui_->btnQrySvrCertInfo, &AppDelegate::btnQrySvrCertInfoOnClick);
-  on(ui_->btnQryClntCertInfo, &AppDelegate::btnQryClntCertInfoOnClick);
-  on(ui_->btnChgPfxPwd, &AppDelegate::btnChgPfxPwdOnClick);
-  on(ui_->btnDepCert, &AppDelegate::btnDepCertOnClick);
-  on(ui_->btnRmvDepCert, &AppDelegate::btnRmvDepCertOnClick);
-  on(ui_->btnApplyAndRenewCert, &AppDelegate::btnApplyAndRenewOnClick);
-  on(ui_->btnBrowsePfxFile, &AppDelegate::btnBrowsePfxFileOnClick);
-  on(ui_->btnCertBackupQA, &AppDelegate::btnQORBackupQAOnClick);
-  on(ui_->btnUserManual, &AppDelegate::btnQORReadMeOnClick);
+  on(ui->btnCrtIdno, &AppDelegate::btnCrtIdnoOnClick);
+  on(ui->chkShowPwdPlainText, &AppDelegate::chkShowPwdPlaintextOnClick);
+  on(ui->btnLogin, &AppDelegate::btnLoginOnClick);
+  on(ui->btnApplyCert, &AppDelegate::btnApplyCertOnClick);
+  on(ui->btnRenewCert, &AppDelegate::btnRenewCertOnClick);
+  on(ui->btnQrySvrCertInfo, &AppDelegate::btnQrySvrCertInfoOnClick);
+  on(ui->btnQryClntCertInfo, &AppDelegate::btnQryClntCertInfoOnClick);
+  on(ui->btnChgPfxPwd, &AppDelegate::btnChgPfxPwdOnClick);
+  on(ui->btnDepCert, &AppDelegate::btnDepCertOnClick);
+  on(ui->btnRmvDepCert, &AppDelegate::btnRmvDepCertOnClick);
+  on(ui->btnApplyAndRenewCert, &AppDelegate::btnApplyAndRenewOnClick);
+  on(ui->btnBrowsePfxFile, &AppDelegate::btnBrowsePfxFileOnClick);
+  on(ui->btnCertBackupQA, &AppDelegate::btnQORBackupQAOnClick);
+  on(ui->btnUserManual, &AppDelegate::btnQORReadMeOnClick);
   // chkShowPwd is the caption of the password check box: pressing it presses the box.
-  connect(ui_->chkShowPwd, &QAbstractButton::clicked, ui_->chkShowPwdPlainText,
+  connect(ui->chkShowPwd, &QAbstractButton::clicked, ui->chkShowPwdPlainText,
           &QAbstractButton::click);
 }
 
@@ -74,25 +64,16 @@ QString AppDelegate::currentCn() const {
   return getVAROlib().getCn().value_or(QString());
 }
 
-QLineEdit *AppDelegate::validPasswordField() const {
-  return ui_->chkShowPwdPlainText->isChecked() ? ui_->txtLoginPwd : ui_->txtSecureLoginPwd;
-}
-
 // ============================================================================ password fields
 
 void AppDelegate::btnCrtIdnoOnClick() {
   const QString idno = createIdno();
-  ui_->txtUserIdNo->setText(idno);
-  validPasswordField()->setText(idno);
+  mainWindow_->ui().txtUserIdNo->setText(idno);
+  mainWindow_->passwordField()->setText(idno);
 }
 
 void AppDelegate::chkShowPwdPlaintextOnClick() {
-  const bool plain = ui_->chkShowPwdPlainText->isChecked();
-  QLineEdit *from = plain ? ui_->txtSecureLoginPwd : ui_->txtLoginPwd;
-  QLineEdit *to = plain ? ui_->txtLoginPwd : ui_->txtSecureLoginPwd;
-  to->setText(from->text());
-  to->setVisible(true);
-  from->setVisible(false);
+  mainWindow_->togglePasswordText();
 }
 
 // ========================================================================== sign-in, sign-out
@@ -106,13 +87,14 @@ void AppDelegate::btnLoginOnClick() {
   } else {
     doLogin();
   }
-  ui_->btnLogin->setText(isUserLogin() ? kSignOut : kSignIn);
+  mainWindow_->ui().btnLogin->setText(isUserLogin() ? kSignOut : kSignIn);
 }
 
 int32_t AppDelegate::doLogin() {
-  const QString idno = normalisedIdno(ui_->txtUserIdNo->text());
-  ui_->txtUserIdNo->setText(idno);
-  const QString pwd = validPasswordField()->text();
+  Ui::AppDelegate *ui = &mainWindow_->ui();
+  const QString idno = normalisedIdno(ui->txtUserIdNo->text());
+  ui->txtUserIdNo->setText(idno);
+  const QString pwd = mainWindow_->passwordField()->text();
   if (idno.isEmpty()) {
     doAlert(kEmptyIdno);
     return -1;
@@ -122,22 +104,18 @@ int32_t AppDelegate::doLogin() {
   const int32_t result = lib.login(idno, pwd, &errMsg);
   if (result != 0) {
     doAlert(errMsg && !errMsg->isEmpty() ? *errMsg : kLoginFailed);
-    validPasswordField()->setFocus(Qt::OtherFocusReason);
-    validPasswordField()->selectAll();
+    mainWindow_->passwordField()->setFocus(Qt::OtherFocusReason);
+    mainWindow_->passwordField()->selectAll();
     return result;
   }
   RememberedValues::setLastIdno(idno);
   setUserLogin(true);
-  startSessionTimers();
+  session_->startTimers();
   doAlert(kLoginDone);
   const auto remembered = RememberedValues::pfxFilePath(idno);
   setCurrentPfxFilePath(remembered ? remembered
                                    : lib.getSysCfg(QStringLiteral("env.userPfxFilePath")));
-  const QList<QWidget *> signInFields = {ui_->txtUserIdNo, ui_->txtLoginPwd, ui_->txtSecureLoginPwd,
-                                         ui_->chkShowPwdPlainText};
-  for (QWidget *field : signInFields) field->setEnabled(false);
-  ui_->chkShowPwdPlainText->setVisible(false);
-  ui_->chkShowPwd->setVisible(false);
+  mainWindow_->showSignedIn();
 
   std::optional<QString> fnStatus;
   int32_t certCount = 0;
@@ -155,7 +133,7 @@ int32_t AppDelegate::doLogin() {
 }
 
 int32_t AppDelegate::doLogout() {
-  const int32_t result = getVAROlib().logout(ui_->txtUserIdNo->text());
+  const int32_t result = getVAROlib().logout(mainWindow_->ui().txtUserIdNo->text());
   if (result == 0) setUserLogin(false);
   return result;
 }
@@ -170,61 +148,29 @@ bool AppDelegate::isUserLogin() const {
 
 // ================================================================ keep-alive and idle clock
 
-// Made once; a sign-in after a lost session starts them again.
-void AppDelegate::startSessionTimers() {
-  if (!keepAliveTimer_) {
-    keepAliveTimer_ = new QTimer(this);
-    keepAliveTimer_->setInterval(kKeepAliveMilliseconds);
-    connect(keepAliveTimer_, &QTimer::timeout, this, &AppDelegate::doIAmAlive);
-  }
-  keepAliveTimer_->start();
-  registerEventMonitor();
-  if (!idleTimer_) {
-    idleTimer_ = new QTimer(this);
-    idleTimer_->setInterval(kIdleTickMilliseconds);
-    connect(idleTimer_, &QTimer::timeout, this, &AppDelegate::checkIdle);
-  }
-  idleTimer_->start();
-}
-
 bool AppDelegate::ticksHeld() const {
-  return WaitingHook::busy() || alertDepth_ > 0;
+  return WaitingHook::busy() || alerts_->alertShowing();
 }
 
 void AppDelegate::doIAmAlive() {
-  if (terminating_) return;
-  if (ticksHeld()) {
-    // Never a request inside another: try again once the running one has ended.
-    if (!keepAlivePending_) {
-      keepAlivePending_ = true;
-      QTimer::singleShot(kHeldRetryMilliseconds, this, [this] {
-        keepAlivePending_ = false;
-        doIAmAlive();
-      });
-    }
-    return;
-  }
+  if (session_->terminating() || session_->holdKeepAlive(ticksHeld())) return;
   OffThreadRunner::Quiet unseen(*runner_);
   getVAROlib().iAmAlive();
 }
 
 void AppDelegate::registerEventMonitor() {
-  if (!activityMonitor_) activityMonitor_ = new ActivityMonitor([this] { onActivity(); }, this);
+  session_->registerEventMonitor();
   // Clicks on a window a sheet blocks never reach the monitor; they count all the same.
-  if (!x11Activity_)
-    x11Activity_ = std::make_unique<X11ActivityFilter>([this] { idleClock_.touch(); });
-}
-
-void AppDelegate::onActivity() {
-  idleClock_.touch();
-  if (mask_ && mask_->idleMode()) hideMask();
+  if (!x11Activity_) {
+    x11Activity_ = std::make_unique<X11ActivityFilter>([this] { session_->idleClock().touch(); });
+  }
 }
 
 void AppDelegate::checkIdle() {
   // A tick that falls inside a request or a waiting alert is skipped; the next one measures.
-  if (terminating_ || ticksHeld()) return;
+  if (session_->terminating() || ticksHeld()) return;
   SystemLog::write(QStringLiteral("checked!!"));
-  const IdleClock::Tick tick = idleClock_.tick();
+  const IdleClock::Tick tick = session_->idleClock().tick();
   switch (tick.action) {
     case IdleClock::Tick::Action::SignOut:
       doLogout();
@@ -235,7 +181,7 @@ void AppDelegate::checkIdle() {
       break;
     case IdleClock::Tick::Action::Nothing:
       // Activity the overlay never saw (on another window) still ends the count-down.
-      if (mask_ && mask_->idleMode()) hideMask();
+      if (alerts_->idleShowing()) hideMask();
       break;
   }
 }
@@ -256,22 +202,9 @@ void AppDelegate::setBtnStatus() {
 void AppDelegate::setBtnStatus(const QString &fnStatus, int32_t certCount,
                                int32_t effectCertCount) {
   currentFnStatus_ = fnStatus;
-  for (QPushButton *button : commandButtons()) button->setEnabled(false);
-  if (stateAt(fnStatus, 0) != u'0') ui_->btnApplyCert->setEnabled(true);
-  if (stateAt(fnStatus, 1) != u'0') ui_->btnRenewCert->setEnabled(true);
-  if (certCount > 0) {
-    ui_->btnQrySvrCertInfo->setEnabled(true);
-    ui_->btnQryClntCertInfo->setEnabled(true);
-  }
-  if (effectCertCount > 0) {
-    ui_->btnChgPfxPwd->setEnabled(true);
-    ui_->btnDepCert->setEnabled(true);
-    ui_->btnRmvDepCert->setEnabled(true);
-  }
+  mainWindow_->enableCommands(fnStatus, certCount, effectCertCount);
   if (certCount > 0) doQrySvrCertInfo(currentCn());
-  if (ui_->btnApplyCert->isEnabled() || ui_->btnRenewCert->isEnabled()) {
-    ui_->btnApplyAndRenewCert->setEnabled(true);
-  }
+  mainWindow_->enableApplyAndRenew();
 }
 
 void AppDelegate::invokeAutoPrcs(const QString &fnStatus) {
@@ -288,11 +221,12 @@ void AppDelegate::invokeAutoPrcs(const QString &fnStatus) {
 
 void AppDelegate::setCurrentPfxFilePath(const std::optional<QString> &path) {
   if (!path || path->isEmpty()) {
-    ui_->lblPfxFilePath->setText(getVAROlib().getCurrentPfxFilePath().value_or(QString()));
+    mainWindow_->ui().lblPfxFilePath->setText(
+        getVAROlib().getCurrentPfxFilePath().value_or(QString()));
     return;
   }
   getVAROlib().setCurrentPfxFilePath(path);
-  ui_->lblPfxFilePath->setText(*path);
+  mainWindow_->ui().lblPfxFilePath->setText(*path);
   RememberedValues::setPfxFilePath(getVAROlib().getUserIdno().value_or(QString()), *path);
 }
 
@@ -325,14 +259,14 @@ void AppDelegate::btnRmvDepCertOnClick() {
 }
 
 void AppDelegate::btnApplyAndRenewOnClick() {
-  if (ui_->btnApplyCert->isEnabled()) {
+  if (mainWindow_->ui().btnApplyCert->isEnabled()) {
     btnApplyCertOnClick();
-  } else if (ui_->btnRenewCert->isEnabled()) {
+  } else if (mainWindow_->ui().btnRenewCert->isEnabled()) {
     btnRenewCertOnClick();
   }
 }
 
 void AppDelegate::btnBrowsePfxFileOnClick() {
-  const QString path = ui_->lblPfxFilePath->text();
+  const QString path = mainWindow_->ui().lblPfxFilePath->text();
   if (!path.isEmpty()) DesktopReveal::reveal(path);
 }

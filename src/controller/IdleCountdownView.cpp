@@ -3,7 +3,7 @@
 #include <QApplication>
 #include <QWidget>
 
-#include "controller/VAROMask.h"
+#include "ui/VAROMask.h"
 
 namespace {
 QWidget *attendedWindow() {

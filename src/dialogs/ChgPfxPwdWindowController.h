@@ -5,7 +5,7 @@
 #include <optional>
 
 #include "dialogs/FileChooser.h"
-#include "dialogs/core/PasswordPolicy.h"
+#include "flows/PasswordPolicy.h"
 
 class QLabel;
 class QLineEdit;

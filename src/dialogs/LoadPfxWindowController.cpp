@@ -1,7 +1,7 @@
 #include "dialogs/LoadPfxWindowController.h"
 
 #include "common/FileStore.h"
-#include "dialogs/core/PfxFileCheck.h"
+#include "flows/PfxFileCheck.h"
 #include "ui_LoadPfxWindowController.h"
 
 LoadPfxWindowController::LoadPfxWindowController(QWidget *parent)

@@ -6,12 +6,10 @@
 #include "common/GatewaySettings.h"
 #include "common/ResultCodes.h"
 #include "common/SystemLog.h"
-#include "deployment/core/BrowserDeployment.h"
 #include "gateway/CsrText.h"
 #include "gateway/ErrorMessages.h"
 #include "gateway/ReplyReader.h"
 #include "gateway/SysCfgBuilder.h"
-#include "platform/ApplicationRegistry.h"
 
 namespace {
 template <typename T>
@@ -392,15 +390,14 @@ int32_t VAROLib::qorIDVerify(const QString &id, const QString &userPIN, const QS
 // ======================================================================== browser deployment
 
 BrowserInfoList VAROLib::getDefaultSelectedBrowserInfo() {
-  return BrowserDeployment(*this, ApplicationRegistry()).getDefaultSelectedBrowserInfo();
+  return deployer_ ? deployer_->getDefaultSelectedBrowserInfo() : BrowserInfoList();
 }
 
 int32_t VAROLib::deployCert(const QString &pfxFilePath, const QString &pfxFilePwd,
                             const std::optional<BrowserInfoList> &browserInfo) {
-  return BrowserDeployment(*this, ApplicationRegistry())
-      .deployCert(pfxFilePath, pfxFilePwd, browserInfo);
+  return deployer_ ? deployer_->deployCert(pfxFilePath, pfxFilePwd, browserInfo) : 1;
 }
 
 int32_t VAROLib::removeDeploiedCert(const QString &cn) {
-  return BrowserDeployment(*this, ApplicationRegistry()).removeDeploiedCert(cn);
+  return deployer_ ? deployer_->removeDeploiedCert(cn) : 1;
 }

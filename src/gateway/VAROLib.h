@@ -7,15 +7,17 @@
 #include <cstdint>
 #include <optional>
 
+#include "common/BrowserInfo.h"
 #include "common/HttpExchange.h"
-#include "deployment/core/BrowserInfo.h"
+#include "gateway/CertificateDeployer.h"
+#include "gateway/DeploymentGateway.h"
 #include "pki/RSAUtility.h"
 
 using SvrCfg = QMap<QString, QString>;
 
 // The gateway client: holds the session and the configuration and performs every gateway
-// operation over the encrypted transport. One instance per process.
-class VAROLib {
+// operation over the encrypted transport. One instance per client context.
+class VAROLib : public DeploymentGateway {
  public:
   static constexpr const char *kClientVersion = "1.0";
   // File name of the downloaded client package.
@@ -28,7 +30,7 @@ class VAROLib {
   void setAesKey(const std::optional<QString> &value);
   std::optional<QString> getCn() const;
   void setCn(const std::optional<QString> &value);
-  std::optional<QString> getUserIdno() const;
+  std::optional<QString> getUserIdno() const override;
   void setUserIdno(const std::optional<QString> &value);
   std::optional<QString> getCurrentPfxFilePath() const;
   void setCurrentPfxFilePath(const std::optional<QString> &value);
@@ -56,7 +58,7 @@ class VAROLib {
   int32_t iAmAlive();
 
   // --- Configuration ---------------------------------------------------------------------
-  std::optional<QString> getSysCfg(const QString &key);
+  std::optional<QString> getSysCfg(const QString &key) override;
   void setSysCfg(const QString &key, const std::optional<QString> &cfgValue);
 
   // --- Certificate operations ------------------------------------------------------------
@@ -74,7 +76,7 @@ class VAROLib {
 
   // --- Certificate queries ---------------------------------------------------------------
   int32_t qrySvrCertInfo(const QString &cn, std::optional<CertInfo> *certInfo,
-                         std::optional<QString> *errMsg);
+                         std::optional<QString> *errMsg) override;
   std::optional<CertInfo> getLastActiveCertInfo(const QString &cn);
   int32_t qryClntCertInfo(const QString &cn, const QString &pfxFilePath, const QString &pfxFilePwd,
                           std::optional<CertInfo> *certInfo, std::optional<QString> *errMsg);
@@ -92,6 +94,8 @@ class VAROLib {
                       std::optional<QString> *errMsg);
 
   // --- Browser deployment -------------------------------------------------------------------
+  // Carried out by the deployer its program wires in; without one there is no browser (1).
+  void setDeployer(CertificateDeployer *deployer) { deployer_ = deployer; }
   BrowserInfoList getDefaultSelectedBrowserInfo();
   int32_t deployCert(const QString &pfxFilePath, const QString &pfxFilePwd,
                      const std::optional<BrowserInfoList> &browserInfo);
@@ -110,5 +114,6 @@ class VAROLib {
   std::optional<QString> currentPfxFilePwd_;
   std::optional<SvrCfg> svrCfg_;
   std::atomic<bool> pfxPathDerived_{false};
+  CertificateDeployer *deployer_ = nullptr;
   mutable std::atomic<bool> sessionLost_{false};
 };

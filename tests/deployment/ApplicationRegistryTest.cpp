@@ -4,8 +4,8 @@
 
 #include "FakeBrowsers.h"
 #include "common/CommonUtility.h"
-#include "deployment/core/BrowserDiscovery.h"
 #include "platform/ApplicationRegistry.h"
+#include "platform/BrowserDiscovery.h"
 #include "support/TempHome.h"
 
 namespace {

@@ -7,11 +7,12 @@
 #include <QStringEncoder>
 
 #include "FakeBrowsers.h"
+#include "client/ClientContext.h"
 #include "common/GatewaySettings.h"
 #include "common/ResultCodes.h"
-#include "deployment/core/BrowserDiscovery.h"
 #include "gateway/VAROLib.h"
 #include "platform/ApplicationRegistry.h"
+#include "platform/BrowserDiscovery.h"
 #include "support/ChildProcess.h"
 #include "support/DevGatewayProcess.h"
 #include "support/LogCapture.h"
@@ -76,7 +77,8 @@ class Deployment : public ::testing::Test {
   TempHome home;
   FakeBrowsers browsers;
   DevGatewayProcess gateway;
-  VAROLib lib;
+  ClientContext context;
+  VAROLib &lib = context.gateway();
   QString cn;
   const QString pfx = home.file("Desktop/VARO/mine.pfx");
 };

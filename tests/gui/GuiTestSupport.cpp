@@ -70,16 +70,19 @@ void FakeOpener::removeFromPath() {
   qputenv("PATH", dir_.filePath(QStringLiteral("empty")).toLocal8Bit());
 }
 
+namespace {
+// Never destroyed at exit: among the statics it would reach hooks that are already gone.
+ClientContext *currentContext = nullptr;
+}  // namespace
+
+ClientContext &testContext() {
+  if (!currentContext) currentContext = new ClientContext();
+  return *currentContext;
+}
+
 void resetGatewayClient() {
-  VAROLib &lib = AppDelegate::getVAROlib();
-  lib.setSessionId(std::nullopt);
-  lib.setAesKey(std::nullopt);
-  lib.setCn(std::nullopt);
-  lib.setUserIdno(std::nullopt);
-  lib.setCurrentPfxFilePath(std::nullopt);
-  lib.setCurrentPfxFilePwd(std::nullopt);
-  lib.setSvrCfg(std::nullopt);
-  lib.takeSessionLost();
+  delete currentContext;
+  currentContext = new ClientContext();
 }
 
 void clickAsUser(QWidget *target) {

@@ -10,6 +10,7 @@
 #include <deque>
 #include <functional>
 
+#include "WidgetLookup.h"
 #include "controller/AppDelegate.h"
 #include "controller/IdleClock.h"
 
@@ -32,10 +33,13 @@ class AlertAnswerer : public QObject {
   QStringList *events_;
 };
 
+// This test's client context; resetGatewayClient() starts a fresh one.
+ClientContext &testContext();
+
 // The controller with its flows recorded instead of run.
 class RecordingDelegate : public AppDelegate {
  public:
-  explicit RecordingDelegate(QStringList *events) : events_(events) {}
+  explicit RecordingDelegate(QStringList *events) : AppDelegate(testContext()), events_(events) {}
   int32_t doApplyCert(const QString &cn) override { return record("doApplyCert", cn); }
   int32_t doRenewCert(const QString &cn) override { return record("doRenewCert", cn); }
   int32_t doQrySvrCertInfo(const QString &cn) override { return record("doQrySvrCertInfo", cn); }
@@ -120,7 +124,7 @@ class FakeOpener {
 void clickAsUser(QWidget *target);
 void keyAsUser(QWidget *windowWidget, Qt::Key key);
 
-// Forgets the shared gateway client's session and configuration between tests.
+// A fresh client context: no session, no configuration, nothing derived.
 void resetGatewayClient();
 // Shows the window and waits until it is exposed.
 bool showWindow(AppDelegate &delegate);

@@ -60,7 +60,7 @@ struct Recorder : DepCertWindowControllerDelegate {
 class ControllerHost : public DeploymentHost {
  public:
   explicit ControllerHost(AppDelegate &controller) : controller_(controller) {}
-  VAROLib &getVAROlib() override { return AppDelegate::getVAROlib(); }
+  VAROLib &getVAROlib() override { return testContext().gateway(); }
   QWidget *mainWindow() override { return controller_.window(); }
   void beginSheet(QDialog *sheet, SheetHandler handler) override {
     controller_.beginSheet(sheet, std::move(handler));
@@ -353,7 +353,7 @@ class DepCertTest : public QObject {
     }
     ~Fixture() { GatewaySettings::reset(); }
     bool ready() const { return signedIn; }
-    VAROLib &lib() { return AppDelegate::getVAROlib(); }
+    VAROLib &lib() { return testContext().gateway(); }
 
     TempHome home;
     FakeBrowsers browsers;

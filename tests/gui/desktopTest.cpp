@@ -28,9 +28,9 @@
 #include "controller/SessionEnding.h"
 #include "controller/SingleInstance.h"
 #include "controller/VARODGDataSource.h"
-#include "controller/VAROMask.h"
 #include "controller/X11ActivityFilter.h"
 #include "support/DevGatewayProcess.h"
+#include "ui/VAROMask.h"
 
 namespace {
 const QString kConfirmSignOut = QStringLiteral("您確定要執行登出並關閉應用程式??");
@@ -69,7 +69,7 @@ class DesktopTest : public QObject {
   QTemporaryDir config_;
 
   struct Client {
-    AppDelegate delegate;
+    AppDelegate delegate{testContext()};
     AlertAnswerer answerer;
     int terminations = 0;
   };
@@ -82,9 +82,9 @@ class DesktopTest : public QObject {
   // Signs in with Enter in the password field; the offer of an application is declined.
   void signIn(Client &c, const QString &pwd) {
     c.answerer.script({"好", "取消"});
-    c.delegate.txtUserIdNo()->setText(gateway_->demoId());
-    c.delegate.txtSecureLoginPwd()->setText(pwd);
-    c.delegate.txtSecureLoginPwd()->setFocus();
+    child<QLineEdit>(c.delegate, "txtUserIdNo")->setText(gateway_->demoId());
+    child<QLineEdit>(c.delegate, "txtSecureLoginPwd")->setText(pwd);
+    child<QLineEdit>(c.delegate, "txtSecureLoginPwd")->setFocus();
     keyAsUser(c.delegate.window(), Qt::Key_Return);
   }
 
@@ -105,10 +105,10 @@ class DesktopTest : public QObject {
     QVERIFY(!c->delegate.isUserLogin());
     QCOMPARE(c->answerer.alerts().size(), 1);
     QCOMPARE(c->delegate.window()->focusWidget(),
-             static_cast<QWidget *>(c->delegate.txtSecureLoginPwd()));
+             static_cast<QWidget *>(child<QLineEdit>(c->delegate, "txtSecureLoginPwd")));
     signIn(*c, gateway_->demoPassword());
     QVERIFY(c->delegate.isUserLogin());
-    QCOMPARE(c->delegate.btnLogin()->text(), QStringLiteral("登出"));
+    QCOMPARE(child<QPushButton>(c->delegate, "btnLogin")->text(), QStringLiteral("登出"));
     // Remembered for the next run: the identity number, never the password.
     QCOMPARE(RememberedValues::lastIdno(), std::optional<QString>(gateway_->demoId()));
     QSettings settings(QSettings::NativeFormat, QSettings::UserScope, "varo", "varo");
@@ -164,23 +164,26 @@ class DesktopTest : public QObject {
     d.setCurrentPfxFilePath(QStringLiteral("/home/user/Desktop/VARO/kept.pfx"));
     c->answerer.clear();
     // The gateway forgets the session.
-    AppDelegate::getVAROlib().setSessionId(QStringLiteral("forgotten"));
+    testContext().gateway().setSessionId(QStringLiteral("forgotten"));
     if (byQuery) {
-      d.btnQrySvrCertInfo()->setEnabled(true);
-      clickAsUser(d.btnQrySvrCertInfo());
+      child<QPushButton>(d, "btnQrySvrCertInfo")->setEnabled(true);
+      clickAsUser(child<QPushButton>(d, "btnQrySvrCertInfo"));
     } else {
       d.doIAmAlive();
     }
     QTRY_VERIFY(c->answerer.bodies().contains(kSessionLost));
     QVERIFY(!d.isUserLogin());
     QCOMPARE(c->terminations, 0);
-    QCOMPARE(d.btnLogin()->text(), QStringLiteral("登入"));
-    QVERIFY(d.txtUserIdNo()->isEnabled());
-    QVERIFY(d.txtSecureLoginPwd()->isEnabled() && d.txtSecureLoginPwd()->isVisible());
-    QVERIFY(d.txtSecureLoginPwd()->text().isEmpty());
-    QVERIFY(!d.btnQrySvrCertInfo()->isEnabled());
-    QCOMPARE(d.lblPfxFilePath()->text(), QStringLiteral("/home/user/Desktop/VARO/kept.pfx"));
-    QTRY_COMPARE(d.window()->focusWidget(), static_cast<QWidget *>(d.txtSecureLoginPwd()));
+    QCOMPARE(child<QPushButton>(d, "btnLogin")->text(), QStringLiteral("登入"));
+    QVERIFY(child<QLineEdit>(d, "txtUserIdNo")->isEnabled());
+    QVERIFY(child<QLineEdit>(d, "txtSecureLoginPwd")->isEnabled() &&
+            child<QLineEdit>(d, "txtSecureLoginPwd")->isVisible());
+    QVERIFY(child<QLineEdit>(d, "txtSecureLoginPwd")->text().isEmpty());
+    QVERIFY(!child<QPushButton>(d, "btnQrySvrCertInfo")->isEnabled());
+    QCOMPARE(child<QLabel>(d, "lblPfxFilePath")->text(),
+             QStringLiteral("/home/user/Desktop/VARO/kept.pfx"));
+    QTRY_COMPARE(d.window()->focusWidget(),
+                 static_cast<QWidget *>(child<QLineEdit>(d, "txtSecureLoginPwd")));
     // And signing in again works.
     c->answerer.clear();
     signIn(*c, gateway_->demoPassword());
@@ -192,7 +195,7 @@ class DesktopTest : public QObject {
     AppDelegate &d = c->delegate;
     DuringWait seen;
     auto probe = [&](QPushButton *button) {
-      seen.overlayShown = d.mask() && d.mask()->isVisible();
+      seen.overlayShown = findMask(d) && findMask(d)->isVisible();
       seen.waiting = d.runner()->running();
       for (int i = 0; i < 3; ++i) clickAsUser(button);
       keyAsUser(d.window(), Qt::Key_Return);
@@ -202,7 +205,7 @@ class DesktopTest : public QObject {
     {
       Stall stall(*gateway_);
       QTimer::singleShot(300, this, [&] {
-        probe(d.btnLogin());
+        probe(child<QPushButton>(d, "btnLogin"));
         stall.resume();
       });
       signIn(*c, gateway_->demoPassword());
@@ -211,19 +214,19 @@ class DesktopTest : public QObject {
     QVERIFY(seen.overlayShown);
     QVERIFY(seen.waiting);
     QCOMPARE(occurrences(gateway_->serverLog(), "doLogin"), logins + 1);
-    QVERIFY(!d.mask()->isVisible());
+    QVERIFY(!findMask(d)->isVisible());
 
     // A query the same way: clicks made while it waits are not replayed.
     seen = {};
-    d.btnQrySvrCertInfo()->setEnabled(true);
+    child<QPushButton>(d, "btnQrySvrCertInfo")->setEnabled(true);
     const int queries = occurrences(gateway_->serverLog(), "qryCert");
     {
       Stall stall(*gateway_);
       QTimer::singleShot(300, this, [&] {
-        probe(d.btnQrySvrCertInfo());
+        probe(child<QPushButton>(d, "btnQrySvrCertInfo"));
         stall.resume();
       });
-      clickAsUser(d.btnQrySvrCertInfo());
+      clickAsUser(child<QPushButton>(d, "btnQrySvrCertInfo"));
     }
     QVERIFY(seen.overlayShown);
     QVERIFY(seen.waiting);
@@ -235,16 +238,16 @@ class DesktopTest : public QObject {
     bool shownAtOnce = true, shownLater = false;
     {
       Stall stall(*gateway_);
-      QTimer::singleShot(150, this, [&] { shownAtOnce = d.mask()->isVisible(); });
+      QTimer::singleShot(150, this, [&] { shownAtOnce = findMask(d)->isVisible(); });
       QTimer::singleShot(1000, this, [&] {
-        shownLater = d.mask()->isVisible();
+        shownLater = findMask(d)->isVisible();
         stall.resume();
       });
       d.doIAmAlive();
     }
     QVERIFY(!shownAtOnce);
     QVERIFY(shownLater);
-    QVERIFY(!d.mask()->isVisible());
+    QVERIFY(!findMask(d)->isVisible());
   }
 
   void activityOnAnotherWindowCountsAndTheCountDownShowsThere() {
@@ -369,7 +372,7 @@ class DesktopTest : public QObject {
                          {"notAfter", "20260101000000"},
                          {"issuer", "C=TW, O=VARO Development, CN=Issuing CA"},
                          {"subject", "C=TW, O=VARO Development, OU=Personal, CN=A123456789-00"}});
-    QTableView *table = d.tvSvrCertInfo();
+    QTableView *table = child<QTableView>(d, "tvSvrCertInfo");
     QCOMPARE(table->model()->headerData(0, Qt::Horizontal).toString(), QStringLiteral("項目"));
     QCOMPARE(table->model()->headerData(1, Qt::Horizontal).toString(), QStringLiteral("內容"));
     // Every value fits its cell: wrapped in the rows' height, nothing elided.

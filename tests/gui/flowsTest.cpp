@@ -17,12 +17,12 @@
 #include "GuiTestSupport.h"
 #include "checks/QORBirthdayWindow.h"
 #include "checks/UserAgreementWindowController.h"
-#include "controller/BackgroundColorButton.h"
 #include "controller/VARODGDataSource.h"
-#include "controller/VAROMask.h"
 #include "support/DevGatewayProcess.h"
 #include "support/OpensslCli.h"
 #include "support/TempHome.h"
+#include "ui/BackgroundColorButton.h"
+#include "ui/VAROMask.h"
 
 namespace {
 const QString kPfxPassword = QStringLiteral("Abcd1234x");
@@ -44,9 +44,9 @@ class FlowsTest : public QObject {
   // Signs in and declines the offer that follows.
   void signIn() {
     alerts_->script({"好", "取消"});
-    app_->txtUserIdNo()->setText(gateway_->demoId());
-    app_->txtSecureLoginPwd()->setText(gateway_->demoPassword());
-    clickAsUser(app_->btnLogin());
+    child<QLineEdit>(*app_, "txtUserIdNo")->setText(gateway_->demoId());
+    child<QLineEdit>(*app_, "txtSecureLoginPwd")->setText(gateway_->demoPassword());
+    clickAsUser(child<QPushButton>(*app_, "btnLogin"));
     QVERIFY(app_->isUserLogin());
     alerts_->clear();
   }
@@ -100,7 +100,7 @@ class FlowsTest : public QObject {
     proveIdentity();
     save(path);
     skipBrowsers();
-    app_->doApplyCert(*AppDelegate::getVAROlib().getCn());
+    app_->doApplyCert(*testContext().gateway().getCn());
     [&] {
       QTRY_VERIFY2_WITH_TIMEOUT(
           sheets_->done() && !app_->currentSheet(),
@@ -116,7 +116,7 @@ class FlowsTest : public QObject {
     QVERIFY(gateway_->started());
     resetGatewayClient();
     gateway_->applySettings();
-    app_ = std::make_unique<AppDelegate>();
+    app_ = std::make_unique<AppDelegate>(testContext());
     QVERIFY(showWindow(*app_));
     alerts_ = std::make_unique<AlertAnswerer>();
     sheets_ = std::make_unique<SheetDriver>(app_->window());
@@ -133,26 +133,28 @@ class FlowsTest : public QObject {
   void wholeApplicationSavesActivatesAndShows() {
     const QString path = applyWholly();
     QVERIFY(QFile::exists(path));
-    QCOMPARE(AppDelegate::getVAROlib().getCurrentPfxFilePath(), std::optional<QString>(path));
-    QCOMPARE(app_->lblPfxFilePath()->text(), path);
+    QCOMPARE(testContext().gateway().getCurrentPfxFilePath(), std::optional<QString>(path));
+    QCOMPARE(child<QLabel>(*app_, "lblPfxFilePath")->text(), path);
     QVERIFY(alerts_->bodies().contains("憑證申請完成"));
-    QVERIFY(app_->btnChgPfxPwd()->isEnabled());
-    QVERIFY(!app_->btnApplyCert()->isEnabled());
+    QVERIFY(child<BackgroundColorButton>(*app_, "btnChgPfxPwd")->isEnabled());
+    QVERIFY(!child<QPushButton>(*app_, "btnApplyCert")->isEnabled());
     // The client view was read from the new file without asking for its password.
-    QCOMPARE(app_->clntCertInfoDs()->numberOfRowsInTableView(), 5);
-    QCOMPARE(cellText(app_->tvClntCertInfo(), 1), *AppDelegate::getVAROlib().getCn());
-    QCOMPARE(cellText(app_->tvSvrCertInfo(), 6), QString("已完成安裝"));
+    QCOMPARE(dataSourceOf(child<QTableView>(*app_, "tvClntCertInfo"))->numberOfRowsInTableView(),
+             5);
+    QCOMPARE(cellText(child<QTableView>(*app_, "tvClntCertInfo"), 1),
+             *testContext().gateway().getCn());
+    QCOMPARE(cellText(child<QTableView>(*app_, "tvSvrCertInfo"), 6), QString("已完成安裝"));
   }
 
   void cancelsEachWithItsOwnMessage() {
-    const QString cn = *AppDelegate::getVAROlib().getCn();
+    const QString cn = *testContext().gateway().getCn();
     sheets_->expect("UserAgreementWindowController", [](QDialog *d) {
       static_cast<UserAgreementWindowController *>(d)->btnCancelOnClick();
     });
     app_->doApplyCert(cn);
     QTRY_VERIFY(sheets_->done() && !app_->currentSheet());
     QVERIFY(alerts_->bodies().isEmpty());
-    QVERIFY(!app_->mask() || !app_->mask()->isVisible());
+    QVERIFY(!findMask(*app_) || !findMask(*app_)->isVisible());
 
     agree();
     sheets_->expect("QORBirthdayWindow",
@@ -169,11 +171,11 @@ class FlowsTest : public QObject {
     app_->doApplyCert(cn);
     QTRY_VERIFY(sheets_->done() && !app_->currentSheet());
     QTRY_COMPARE(alerts_->bodies(), QStringList{"使用者取消儲存憑證檔，憑證申請未完成"});
-    QVERIFY(!app_->mask()->isVisible());
+    QVERIFY(!findMask(*app_)->isVisible());
   }
 
   void unfinishedApplicationUsesStoredKey() {
-    const QString cn = *AppDelegate::getVAROlib().getCn();
+    const QString cn = *testContext().gateway().getCn();
     agree();
     proveIdentity();
     sheets_->expect("SavePfxWindowController", [](QDialog *d) {
@@ -203,7 +205,7 @@ class FlowsTest : public QObject {
 
   void dueRenewalChecksTheOldFile() {
     const QString old = applyWholly();
-    const QString cn = *AppDelegate::getVAROlib().getCn();
+    const QString cn = *testContext().gateway().getCn();
     QCOMPARE(gateway_->admin({"renewal-window", "--id", gateway_->demoId()}), 0);
     app_->setBtnStatus();
     QCOMPARE(app_->currentFnStatus(), QString("01"));
@@ -237,11 +239,11 @@ class FlowsTest : public QObject {
 
   void unfinishedRenewalNeedsNoOldFile() {
     const QString old = applyWholly();
-    const QString cn = *AppDelegate::getVAROlib().getCn();
+    const QString cn = *testContext().gateway().getCn();
     QCOMPARE(gateway_->admin({"renewal-window", "--id", gateway_->demoId()}), 0);
     std::optional<QString> cert, err;
     std::optional<CertInfo> record;  // issued, never saved: the renewal is left unfinished
-    QCOMPARE(AppDelegate::getVAROlib().renewCert(cn, old, kPfxPassword, &cert, &record, &err), 0);
+    QCOMPARE(testContext().gateway().renewCert(cn, old, kPfxPassword, &cert, &record, &err), 0);
     app_->setBtnStatus();
     QCOMPARE(app_->currentFnStatus(), QString("02"));
     alerts_->clear();
@@ -257,7 +259,7 @@ class FlowsTest : public QObject {
 
   void refusedRenewal() {
     agree();
-    app_->doRenewCert(*AppDelegate::getVAROlib().getCn());
+    app_->doRenewCert(*testContext().gateway().getCn());
     QTRY_VERIFY(sheets_->done() && !app_->currentSheet());
     QTRY_COMPARE(alerts_->bodies(), QStringList{"您目前不允許進行憑證更新"});
   }
@@ -278,8 +280,7 @@ class FlowsTest : public QObject {
     std::optional<CertInfo> info;
     QCOMPARE(RSAUtility().loadPfx(path, kNewPassword, &info), 0);
     QCOMPARE(RSAUtility().loadPfx(path, kPfxPassword, &info), 52303);
-    QCOMPARE(AppDelegate::getVAROlib().getCurrentPfxFilePwd(),
-             std::optional<QString>(kNewPassword));
+    QCOMPARE(testContext().gateway().getCurrentPfxFilePwd(), std::optional<QString>(kNewPassword));
     QCOMPARE(app_->doQryClntCertInfo(QString(), true), 0);  // read with the held password
   }
 };

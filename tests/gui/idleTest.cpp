@@ -6,8 +6,8 @@
 #include <memory>
 
 #include "GuiTestSupport.h"
-#include "controller/VAROMask.h"
 #include "support/DevGatewayProcess.h"
+#include "ui/VAROMask.h"
 
 class IdleTest : public QObject {
   Q_OBJECT
@@ -28,16 +28,16 @@ class IdleTest : public QObject {
     if (!showWindow(s->delegate)) return nullptr;
     AlertAnswerer answerer;
     answerer.script({"好", "取消"});
-    s->delegate.txtUserIdNo()->setText(gateway_->demoId());
-    s->delegate.txtSecureLoginPwd()->setText(gateway_->demoPassword());
-    clickAsUser(s->delegate.btnLogin());
+    child<QLineEdit>(s->delegate, "txtUserIdNo")->setText(gateway_->demoId());
+    child<QLineEdit>(s->delegate, "txtSecureLoginPwd")->setText(gateway_->demoPassword());
+    clickAsUser(child<QPushButton>(s->delegate, "btnLogin"));
     if (!s->delegate.isUserLogin()) return nullptr;
-    clickAsUser(s->delegate.headerView());  // the last activity: second 0
+    clickAsUser(child<QLabel>(s->delegate, "headerView"));  // the last activity: second 0
     return s;
   }
 
   static QString countDown(const AppDelegate &d) {
-    const VAROMask *mask = d.mask();
+    const VAROMask *mask = findMask(d);
     if (!mask || !mask->isVisible()) return QString();
     return mask->idleMode() ? mask->lblPrompt()->text() : QStringLiteral("busy");
   }
@@ -108,7 +108,7 @@ class IdleTest : public QObject {
     d.checkIdle();
     QCOMPARE(countDown(d), QStringLiteral("30秒後將自動登出並關閉應用程式"));
     // A click takes it down too, and is swallowed by the overlay it hits.
-    clickAsUser(d.btnQrySvrCertInfo());
+    clickAsUser(child<QPushButton>(d, "btnQrySvrCertInfo"));
     QCOMPARE(countDown(d), QString());
     QCOMPARE(s->events.filter(QStringLiteral("do")), QStringList{});
     QVERIFY(!s->terminated);

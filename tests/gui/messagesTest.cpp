@@ -10,8 +10,8 @@
 
 #include "GuiTestSupport.h"
 #include "controller/IdentityNumber.h"
-#include "controller/WaitingAlert.h"
 #include "support/LogCapture.h"
+#include "ui/WaitingAlert.h"
 
 class MessagesTest : public QObject {
   Q_OBJECT
@@ -48,11 +48,12 @@ class MessagesTest : public QObject {
     QStringList events;
     RecordingDelegate delegate(&events);
     QVERIFY(showWindow(delegate));
-    delegate.chkShowPwdPlainText()->click();
-    delegate.btnCrtIdno()->click();
-    QCOMPARE(delegate.txtUserIdNo()->text().size(), 10);
-    QCOMPARE(delegate.txtLoginPwd()->text(), delegate.txtUserIdNo()->text());
-    QVERIFY(delegate.txtLoginPwd()->isVisible());
+    child<QCheckBox>(delegate, "chkShowPwdPlainText")->click();
+    child<QPushButton>(delegate, "btnCrtIdno")->click();
+    QCOMPARE(child<QLineEdit>(delegate, "txtUserIdNo")->text().size(), 10);
+    QCOMPARE(child<QLineEdit>(delegate, "txtLoginPwd")->text(),
+             child<QLineEdit>(delegate, "txtUserIdNo")->text());
+    QVERIFY(child<QLineEdit>(delegate, "txtLoginPwd")->isVisible());
   }
 
   void errorTexts_data() {
@@ -131,12 +132,12 @@ class MessagesTest : public QObject {
     RecordingDelegate delegate(&events);
     QVERIFY(showWindow(delegate));
     QTimer::singleShot(100, &delegate, [&] {
-      clickAsUser(delegate.btnCrtIdno());
+      clickAsUser(child<QPushButton>(delegate, "btnCrtIdno"));
       AlertAnswerer *answerer = new AlertAnswerer;
       QTimer::singleShot(1000, answerer, &QObject::deleteLater);
     });
     delegate.doAlert(QStringLiteral("等待"));
-    QCOMPARE(delegate.txtUserIdNo()->text(), QString());
+    QCOMPARE(child<QLineEdit>(delegate, "txtUserIdNo")->text(), QString());
   }
 
   void sheetEndRoutineHandsOnTheCode_data() {

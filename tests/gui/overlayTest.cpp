@@ -11,11 +11,11 @@
 #include "GuiTestSupport.h"
 #include "common/GatewaySettings.h"
 #include "common/WaitingHook.h"
-#include "controller/BackgroundColorButton.h"
-#include "controller/UserInterfaceUtility.h"
-#include "controller/VAROMask.h"
 #include "support/TestHttpsServer.h"
 #include "support/TestKeys.h"
+#include "ui/BackgroundColorButton.h"
+#include "ui/UserInterfaceUtility.h"
+#include "ui/VAROMask.h"
 
 namespace {
 // Counts the paint events a widget receives.
@@ -41,7 +41,7 @@ class OverlayTest : public QObject {
     QStringList events;
     RecordingDelegate delegate(&events);
     delegate.hideMask();
-    QVERIFY(delegate.mask() == nullptr);
+    QVERIFY(findMask(delegate) == nullptr);
   }
 
   void busyFormCoversTheWindowWithEmptyPromptAndMovingBar() {
@@ -49,7 +49,7 @@ class OverlayTest : public QObject {
     RecordingDelegate delegate(&events);
     QVERIFY(showWindow(delegate));
     delegate.showMask(std::nullopt);
-    VAROMask *mask = delegate.mask();
+    VAROMask *mask = findMask(delegate);
     QVERIFY(mask && mask->isVisible());
     QCOMPARE(mask->geometry(), delegate.window()->centralWidget()->rect());
     QCOMPARE(mask->lblPrompt()->text(), QString());
@@ -65,7 +65,7 @@ class OverlayTest : public QObject {
     RecordingDelegate delegate(&events);
     QVERIFY(showWindow(delegate));
     delegate.showMask(QStringLiteral("正在進行憑證申請..."));
-    VAROMask *mask = delegate.mask();
+    VAROMask *mask = findMask(delegate);
     QLabel *label = mask->lblPrompt();
     QProgressBar *bar = mask->progressBar();
     const auto children = mask->children().size();
@@ -76,7 +76,7 @@ class OverlayTest : public QObject {
     QVERIFY(!bar->isVisible());
     QVERIFY(label->isVisible());
     delegate.showMask(QStringLiteral("正在取回憑證資訊..."));
-    QCOMPARE(delegate.mask(), mask);
+    QCOMPARE(findMask(delegate), mask);
     QCOMPARE(mask->lblPrompt(), label);
     QCOMPARE(mask->progressBar(), bar);
     QCOMPARE(mask->children().size(), children);
@@ -95,25 +95,25 @@ class OverlayTest : public QObject {
     delegate.registerEventMonitor();
     delegate.showMask(QStringLiteral("正在進行憑證申請..."));
     clock.set(42.5);
-    clickAsUser(delegate.btnCrtIdno());
+    clickAsUser(child<QPushButton>(delegate, "btnCrtIdno"));
     keyAsUser(delegate.window(), Qt::Key_A);
     keyAsUser(delegate.window(), Qt::Key_Tab);
-    QCOMPARE(delegate.txtUserIdNo()->text(), QString());
-    QVERIFY(delegate.mask()->isVisible());
-    QVERIFY(delegate.mask()->hasFocus());
+    QCOMPARE(child<QLineEdit>(delegate, "txtUserIdNo")->text(), QString());
+    QVERIFY(findMask(delegate)->isVisible());
+    QVERIFY(findMask(delegate)->hasFocus());
     QVERIFY(delegate.lastActivityTime().has_value());
     QVERIFY(*delegate.lastActivityTime() == clock.at(42.5));
     // Once the overlay is gone the same click does reach the button.
     delegate.hideMask();
-    clickAsUser(delegate.btnCrtIdno());
-    QCOMPARE(delegate.txtUserIdNo()->text().size(), 10);
+    clickAsUser(child<QPushButton>(delegate, "btnCrtIdno"));
+    QCOMPARE(child<QLineEdit>(delegate, "txtUserIdNo")->text().size(), 10);
   }
 
   void backgroundImageOnlyWhenEnabledAndNotPressed() {
     QStringList events;
     RecordingDelegate delegate(&events);
     delegate.initUI();
-    BackgroundColorButton *button = delegate.btnUserManual();
+    BackgroundColorButton *button = child<BackgroundColorButton>(delegate, "btnUserManual");
     QVERIFY(!button->backImage().isNull());
     QVERIFY(button->drawsBackImage());
     button->setDown(true);
@@ -150,26 +150,26 @@ class OverlayTest : public QObject {
     GatewaySettings::setBaseUrl(server.baseUrl());
     GatewaySettings::setPublicKeyFile(TestKeys::get().gatewayPublic);
     GatewaySettings::setCaFile(TestKeys::get().caCert);
-    AppDelegate::getVAROlib().setSessionId(QStringLiteral("S1"));
-    AppDelegate::getVAROlib().setAesKey(QStringLiteral("0123456789abcdef"));
+    testContext().gateway().setSessionId(QStringLiteral("S1"));
+    testContext().gateway().setAesKey(QStringLiteral("0123456789abcdef"));
 
     QStringList events;
     RecordingDelegate delegate(&events);
     QVERIFY(showWindow(delegate));
     delegate.showMask(QStringLiteral("正在進行憑證申請..."));
-    PaintCounter barPaints(delegate.mask()->progressBar());
+    PaintCounter barPaints(findMask(delegate)->progressBar());
     bool sawBusy = false;
     QTimer::singleShot(400, &delegate, [&] {
       sawBusy = WaitingHook::busy();
       delegate.doIAmAlive();  // held back, not nested
       delegate.checkIdle();   // skipped
-      clickAsUser(delegate.btnCrtIdno());
+      clickAsUser(child<QPushButton>(delegate, "btnCrtIdno"));
     });
     std::optional<QString> unused;
-    AppDelegate::getVAROlib().versionCheck(&unused);
+    testContext().gateway().versionCheck(&unused);
     QVERIFY(sawBusy);
     QVERIFY2(barPaints.count >= 3, qPrintable(QString::number(barPaints.count)));
-    QCOMPARE(delegate.txtUserIdNo()->text(), QString());
+    QCOMPARE(child<QLineEdit>(delegate, "txtUserIdNo")->text(), QString());
     // The held keep-alive follows once the request is over.
     QTRY_COMPARE_WITH_TIMEOUT(int(server.requests().size()), 2, 5000);
     QCOMPARE(overlapped.load(), 0);

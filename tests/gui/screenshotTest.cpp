@@ -12,10 +12,10 @@
 #include <QTest>
 
 #include "GuiTestSupport.h"
-#include "controller/VAROMask.h"
-#include "controller/WaitingAlert.h"
 #include "support/DevGatewayProcess.h"
 #include "support/TempHome.h"
+#include "ui/VAROMask.h"
+#include "ui/WaitingAlert.h"
 
 namespace {
 // Pixels of the label that differ from its background: text was rendered.
@@ -44,14 +44,16 @@ class ScreenshotTest : public QObject {
     d.initUI();
     d.setCurrentPfxFilePath(QStringLiteral("/home/user/Desktop/VARO/A123456789.pfx"));
     QVERIFY(showWindow(d));
-    QVERIFY(QFontInfo(d.txtAppVersion()->font()).family().contains(QStringLiteral("CJK")));
-    QVERIFY(inkPixels(d.txtAppVersion()) > 20);
+    QVERIFY(QFontInfo(child<QLabel>(d, "txtAppVersion")->font())
+                .family()
+                .contains(QStringLiteral("CJK")));
+    QVERIFY(inkPixels(child<QLabel>(d, "txtAppVersion")) > 20);
     const QString path = target("main-window.png");
     QVERIFY(d.window()->grab().save(path));
     qInfo("screenshot: %s", qPrintable(path));
 
     d.showIdle(QStringLiteral("12秒後將自動登出並關閉應用程式"));
-    QVERIFY(inkPixels(d.mask()->lblPrompt()) > 20);
+    QVERIFY(inkPixels(findMask(d)->lblPrompt()) > 20);
     QVERIFY(d.window()->grab().save(
         QString(path).replace(QStringLiteral(".png"), QStringLiteral("-idle.png"))));
   }
@@ -63,24 +65,26 @@ class ScreenshotTest : public QObject {
     QVERIFY(gateway.started());
     resetGatewayClient();
     gateway.applySettings();
-    AppDelegate d;
+    AppDelegate d{testContext()};
     d.initUI();
     d.window()->resize(1100, 760);
     QVERIFY(showWindow(d));
     AlertAnswerer alerts;
     SheetDriver sheets(d.window());
     alerts.script({"好", "取消"});
-    d.txtUserIdNo()->setText(gateway.demoId());
-    d.txtSecureLoginPwd()->setText(gateway.demoPassword());
-    clickAsUser(d.btnLogin());
+    child<QLineEdit>(d, "txtUserIdNo")->setText(gateway.demoId());
+    child<QLineEdit>(d, "txtSecureLoginPwd")->setText(gateway.demoPassword());
+    clickAsUser(child<QPushButton>(d, "btnLogin"));
     QVERIFY(d.isUserLogin());
     alerts.script({});
     expectWholeApplication(sheets, gateway, home.file(QStringLiteral("Desktop/VARO/mine.pfx")));
-    d.doApplyCert(*AppDelegate::getVAROlib().getCn());
+    d.doApplyCert(*testContext().gateway().getCn());
     QTRY_VERIFY_WITH_TIMEOUT(sheets.done() && !d.currentSheet(), 60000);
-    QTRY_VERIFY(d.tvSvrCertInfo()->model() && d.tvClntCertInfo()->model());
+    QTRY_VERIFY(child<QTableView>(d, "tvSvrCertInfo")->model() &&
+                child<QTableView>(d, "tvClntCertInfo")->model());
     QTest::qWait(200);
-    for (QTableView *table : {d.tvSvrCertInfo(), d.tvClntCertInfo()}) {
+    for (QTableView *table :
+         {child<QTableView>(d, "tvSvrCertInfo"), child<QTableView>(d, "tvClntCertInfo")}) {
       // No value is cut: the title column is as wide as its widest title.
       QVERIFY(table->columnWidth(0) >= table->horizontalHeader()->sectionSizeHint(0));
     }

@@ -8,8 +8,8 @@
 #include <memory>
 
 #include "GuiTestSupport.h"
-#include "controller/BackgroundColorButton.h"
 #include "support/DevGatewayProcess.h"
+#include "ui/BackgroundColorButton.h"
 
 namespace {
 const QString kOfferApply = QStringLiteral(
@@ -21,14 +21,14 @@ const QString kConfirmSignOut = QStringLiteral("您確定要執行登出並關�
 
 QStringList enabledCommands(const AppDelegate &d) {
   const QList<std::pair<const char *, QPushButton *>> buttons = {
-      {"btnApplyCert", d.btnApplyCert()},
-      {"btnRenewCert", d.btnRenewCert()},
-      {"btnQrySvrCertInfo", d.btnQrySvrCertInfo()},
-      {"btnQryClntCertInfo", d.btnQryClntCertInfo()},
-      {"btnChgPfxPwd", d.btnChgPfxPwd()},
-      {"btnDepCert", d.btnDepCert()},
-      {"btnRmvDepCert", d.btnRmvDepCert()},
-      {"btnApplyAndRenewCert", d.btnApplyAndRenewCert()}};
+      {"btnApplyCert", child<QPushButton>(d, "btnApplyCert")},
+      {"btnRenewCert", child<QPushButton>(d, "btnRenewCert")},
+      {"btnQrySvrCertInfo", child<QPushButton>(d, "btnQrySvrCertInfo")},
+      {"btnQryClntCertInfo", child<BackgroundColorButton>(d, "btnQryClntCertInfo")},
+      {"btnChgPfxPwd", child<BackgroundColorButton>(d, "btnChgPfxPwd")},
+      {"btnDepCert", child<BackgroundColorButton>(d, "btnDepCert")},
+      {"btnRmvDepCert", child<QPushButton>(d, "btnRmvDepCert")},
+      {"btnApplyAndRenewCert", child<BackgroundColorButton>(d, "btnApplyAndRenewCert")}};
   QStringList out;
   for (const auto &[name, button] : buttons) {
     if (button->isEnabled()) out << QString::fromLatin1(name);
@@ -43,9 +43,9 @@ class SignInTest : public QObject {
 
   // Types the credentials as a user would and presses the sign-in button.
   void signIn(AppDelegate &d, const QString &idno, const QString &pwd) {
-    d.txtUserIdNo()->setText(idno);
-    d.txtSecureLoginPwd()->setText(pwd);
-    clickAsUser(d.btnLogin());
+    child<QLineEdit>(d, "txtUserIdNo")->setText(idno);
+    child<QLineEdit>(d, "txtSecureLoginPwd")->setText(pwd);
+    clickAsUser(child<QPushButton>(d, "btnLogin"));
   }
 
  private slots:
@@ -67,22 +67,22 @@ class SignInTest : public QObject {
     answerer.script({"好", "取消"});
     signIn(d, QStringLiteral(" \t") + gateway_->demoId().toLower() + QStringLiteral("\t "),
            gateway_->demoPassword());
-    QCOMPARE(d.txtUserIdNo()->text(), gateway_->demoId());
+    QCOMPARE(child<QLineEdit>(d, "txtUserIdNo")->text(), gateway_->demoId());
     QVERIFY(d.isUserLogin());
-    QCOMPARE(d.btnLogin()->text(), QStringLiteral("登出"));
+    QCOMPARE(child<QPushButton>(d, "btnLogin")->text(), QStringLiteral("登出"));
     // A new user has no certificate: the application is offered at once, and declined.
     QCOMPARE(answerer.bodies(), (QStringList{"登入作業已完成", kOfferApply}));
     QCOMPARE(events.filter(QStringLiteral("do")), QStringList{});
     QCOMPARE(enabledCommands(d), (QStringList{"btnApplyCert", "btnApplyAndRenewCert"}));
-    for (QWidget *field :
-         {static_cast<QWidget *>(d.txtUserIdNo()), static_cast<QWidget *>(d.txtSecureLoginPwd()),
-          static_cast<QWidget *>(d.chkShowPwdPlainText())}) {
+    for (QWidget *field : {static_cast<QWidget *>(child<QLineEdit>(d, "txtUserIdNo")),
+                           static_cast<QWidget *>(child<QLineEdit>(d, "txtSecureLoginPwd")),
+                           static_cast<QWidget *>(child<QCheckBox>(d, "chkShowPwdPlainText"))}) {
       QVERIFY(!field->isEnabled());
     }
-    QVERIFY(!d.chkShowPwdPlainText()->isVisible());
-    QVERIFY(!d.lblPfxFilePath()->text().isEmpty());
-    QCOMPARE(AppDelegate::getVAROlib().getCurrentPfxFilePath().value_or(QString()),
-             d.lblPfxFilePath()->text());
+    QVERIFY(!child<QCheckBox>(d, "chkShowPwdPlainText")->isVisible());
+    QVERIFY(!child<QLabel>(d, "lblPfxFilePath")->text().isEmpty());
+    QCOMPARE(testContext().gateway().getCurrentPfxFilePath().value_or(QString()),
+             child<QLabel>(d, "lblPfxFilePath")->text());
   }
 
   void refusedSignInLeavesTheFieldsEditable() {
@@ -92,12 +92,12 @@ class SignInTest : public QObject {
     AlertAnswerer answerer;
     signIn(d, gateway_->demoId(), QStringLiteral("wrong-password"));
     QVERIFY(!d.isUserLogin());
-    QCOMPARE(d.btnLogin()->text(), QStringLiteral("登入"));
+    QCOMPARE(child<QPushButton>(d, "btnLogin")->text(), QStringLiteral("登入"));
     QCOMPARE(answerer.bodies().size(), 1);
     QVERIFY(!answerer.bodies().first().isEmpty());
     QVERIFY(answerer.bodies().first() != QStringLiteral("登入作業已完成"));
-    QVERIFY(d.txtUserIdNo()->isEnabled());
-    QVERIFY(d.chkShowPwdPlainText()->isVisible());
+    QVERIFY(child<QLineEdit>(d, "txtUserIdNo")->isEnabled());
+    QVERIFY(child<QCheckBox>(d, "chkShowPwdPlainText")->isVisible());
     QVERIFY(enabledCommands(d).isEmpty());
   }
 
@@ -106,10 +106,10 @@ class SignInTest : public QObject {
     RecordingDelegate d(&events);
     QVERIFY(showWindow(d));
     AlertAnswerer answerer;
-    d.txtUserIdNo()->setText(QStringLiteral(" \t "));
+    child<QLineEdit>(d, "txtUserIdNo")->setText(QStringLiteral(" \t "));
     QCOMPARE(d.doLogin(), -1);
     QCOMPARE(answerer.bodies(), QStringList{"身分證件號碼空白!!"});
-    QCOMPARE(d.txtUserIdNo()->text(), QString());
+    QCOMPARE(child<QLineEdit>(d, "txtUserIdNo")->text(), QString());
     QVERIFY(!d.isUserLogin());
   }
 
@@ -140,13 +140,13 @@ class SignInTest : public QObject {
     QVERIFY(d.isUserLogin());
     answerer.clear();
     answerer.script({"取消"});
-    clickAsUser(d.btnLogin());
+    clickAsUser(child<QPushButton>(d, "btnLogin"));
     QCOMPARE(answerer.alerts(), QStringList{"確認資訊|" + kConfirmSignOut});
     QVERIFY(d.isUserLogin());
     QVERIFY(!terminated);
-    QCOMPARE(d.btnLogin()->text(), QStringLiteral("登出"));
+    QCOMPARE(child<QPushButton>(d, "btnLogin")->text(), QStringLiteral("登出"));
     answerer.script({"好"});
-    clickAsUser(d.btnLogin());
+    clickAsUser(child<QPushButton>(d, "btnLogin"));
     QVERIFY(terminated);
     QVERIFY(!d.isUserLogin());
     QVERIFY(gateway_->serverLog().contains("doLogout"));
@@ -197,10 +197,11 @@ class SignInTest : public QObject {
 
     // The combined button starts the application, else the renewal.
     seen.clear();
-    d.btnApplyAndRenewCert()->click();
-    const QStringList combined = d.btnApplyCert()->isEnabled()   ? QStringList{"doApplyCert"}
-                                 : d.btnRenewCert()->isEnabled() ? QStringList{"doRenewCert"}
-                                                                 : QStringList{};
+    child<BackgroundColorButton>(d, "btnApplyAndRenewCert")->click();
+    const QStringList combined =
+        child<QPushButton>(d, "btnApplyCert")->isEnabled()   ? QStringList{"doApplyCert"}
+        : child<QPushButton>(d, "btnRenewCert")->isEnabled() ? QStringList{"doRenewCert"}
+                                                             : QStringList{};
     QCOMPARE(seen, combined);
   }
 
@@ -208,16 +209,16 @@ class SignInTest : public QObject {
     QStringList events;
     RecordingDelegate d(&events);
     QVERIFY(showWindow(d));
-    d.txtSecureLoginPwd()->setText(QStringLiteral("abc"));
-    clickAsUser(d.chkShowPwdPlainText());
-    QVERIFY(d.txtLoginPwd()->isVisible());
-    QVERIFY(!d.txtSecureLoginPwd()->isVisible());
-    QCOMPARE(d.txtLoginPwd()->text(), QStringLiteral("abc"));
-    d.txtLoginPwd()->setText(QStringLiteral("abcdef"));
-    clickAsUser(d.chkShowPwd());  // the caption presses the box too
-    QVERIFY(!d.chkShowPwdPlainText()->isChecked());
-    QVERIFY(!d.txtLoginPwd()->isVisible());
-    QCOMPARE(d.txtSecureLoginPwd()->text(), QStringLiteral("abcdef"));
+    child<QLineEdit>(d, "txtSecureLoginPwd")->setText(QStringLiteral("abc"));
+    clickAsUser(child<QCheckBox>(d, "chkShowPwdPlainText"));
+    QVERIFY(child<QLineEdit>(d, "txtLoginPwd")->isVisible());
+    QVERIFY(!child<QLineEdit>(d, "txtSecureLoginPwd")->isVisible());
+    QCOMPARE(child<QLineEdit>(d, "txtLoginPwd")->text(), QStringLiteral("abc"));
+    child<QLineEdit>(d, "txtLoginPwd")->setText(QStringLiteral("abcdef"));
+    clickAsUser(child<QCheckBox>(d, "chkShowPwd"));  // the caption presses the box too
+    QVERIFY(!child<QCheckBox>(d, "chkShowPwdPlainText")->isChecked());
+    QVERIFY(!child<QLineEdit>(d, "txtLoginPwd")->isVisible());
+    QCOMPARE(child<QLineEdit>(d, "txtSecureLoginPwd")->text(), QStringLiteral("abcdef"));
   }
 
   void browsingTheFileOpensItsFolderWithoutAFileManager() {
@@ -226,12 +227,14 @@ class SignInTest : public QObject {
     FakeOpener opener;
     QTemporaryDir dir;
     d.setCurrentPfxFilePath(dir.filePath(QStringLiteral("A123456789.pfx")));
-    QCOMPARE(d.lblPfxFilePath()->text(), dir.filePath(QStringLiteral("A123456789.pfx")));
-    d.btnBrowsePfxFile()->click();
+    QCOMPARE(child<QLabel>(d, "lblPfxFilePath")->text(),
+             dir.filePath(QStringLiteral("A123456789.pfx")));
+    child<QPushButton>(d, "btnBrowsePfxFile")->click();
     QTRY_COMPARE(opener.calls(), QStringList{dir.path()});
     // An empty path keeps the one the gateway client holds.
     d.setCurrentPfxFilePath(QString());
-    QCOMPARE(d.lblPfxFilePath()->text(), dir.filePath(QStringLiteral("A123456789.pfx")));
+    QCOMPARE(child<QLabel>(d, "lblPfxFilePath")->text(),
+             dir.filePath(QStringLiteral("A123456789.pfx")));
   }
 };
 

@@ -13,9 +13,9 @@
 
 #include "GuiTestSupport.h"
 #include "common/GatewaySettings.h"
-#include "controller/BackgroundColorButton.h"
 #include "support/DevGatewayProcess.h"
 #include "support/TempHome.h"
+#include "ui/BackgroundColorButton.h"
 
 namespace {
 const QString kTooOld = QStringLiteral("您目前使用的用戶端軟體版本過舊，將為您自動進行軟體更新");
@@ -99,23 +99,28 @@ class StartupTest : public QObject {
     QCOMPARE(l->answerer.alerts(), QStringList{});
     QCOMPARE(l->terminations, 0);
     AppDelegate &d = l->delegate;
-    QCOMPARE(d.txtAppVersion()->text(), QStringLiteral("版本：1.0"));
-    QVERIFY(!d.headerView()->pixmap().isNull());
-    QTRY_VERIFY(d.txtUserIdNo()->hasFocus());
-    for (BackgroundColorButton *b :
-         {d.btnApplyAndRenewCert(), d.btnQryClntCertInfo(), d.btnChgPfxPwd(), d.btnDepCert(),
-          d.btnCertBackupQA(), d.btnUserManual()}) {
+    QCOMPARE(child<QLabel>(d, "txtAppVersion")->text(), QStringLiteral("版本：1.0"));
+    QVERIFY(!child<QLabel>(d, "headerView")->pixmap().isNull());
+    QTRY_VERIFY(child<QLineEdit>(d, "txtUserIdNo")->hasFocus());
+    for (BackgroundColorButton *b : {child<BackgroundColorButton>(d, "btnApplyAndRenewCert"),
+                                     child<BackgroundColorButton>(d, "btnQryClntCertInfo"),
+                                     child<BackgroundColorButton>(d, "btnChgPfxPwd"),
+                                     child<BackgroundColorButton>(d, "btnDepCert"),
+                                     child<BackgroundColorButton>(d, "btnCertBackupQA"),
+                                     child<BackgroundColorButton>(d, "btnUserManual")}) {
       QVERIFY(!b->backImage().isNull());
       QCOMPARE(b->palette().color(QPalette::Active, QPalette::ButtonText), QColor(Qt::white));
     }
-    QCOMPARE(d.chkShowPwd()->palette().color(QPalette::Active, QPalette::WindowText),
-             QColor(Qt::white));
-    QVERIFY(!d.btnApplyCert()->isEnabled());
+    QCOMPARE(
+        child<QCheckBox>(d, "chkShowPwd")->palette().color(QPalette::Active, QPalette::WindowText),
+        QColor(Qt::white));
+    QVERIFY(!child<QPushButton>(d, "btnApplyCert")->isEnabled());
     QCOMPARE(d.window()->windowTitle(), QStringLiteral("VARO 個人憑證管理"));
     // Tab goes from the password to the sign-in button.
-    d.txtSecureLoginPwd()->setFocus();
+    child<QLineEdit>(d, "txtSecureLoginPwd")->setFocus();
     keyAsUser(d.window(), Qt::Key_Tab);
-    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(d.btnLogin()));
+    QCOMPARE(QApplication::focusWidget(),
+             static_cast<QWidget *>(child<QPushButton>(d, "btnLogin")));
   }
 
   void refusedVersionDownloadsAndOpensThePackage() {
@@ -133,7 +138,7 @@ class StartupTest : public QObject {
     QVERIFY(calls.first().endsWith(QStringLiteral(".pkg")));
     QVERIFY(QFileInfo(calls.first()).size() > 0);
     // Not dressed: start-up ended with the update.
-    QCOMPARE(l->delegate.txtAppVersion()->text(), QString());
+    QCOMPARE(child<QLabel>(l->delegate, "txtAppVersion")->text(), QString());
   }
 
   void packageThatCannotBeOpenedIsReported() {
@@ -153,7 +158,7 @@ class StartupTest : public QObject {
     auto l = launch();
     QCOMPARE(l->answerer.alerts(), QStringList{"提示訊息|" + kNoAnswer});
     QCOMPARE(l->terminations, 1);
-    QCOMPARE(l->delegate.txtAppVersion()->text(), QString());
+    QCOMPARE(child<QLabel>(l->delegate, "txtAppVersion")->text(), QString());
     QVERIFY(opener.calls().isEmpty());
   }
 };

@@ -5,13 +5,12 @@
 #include "common/CommonUtility.h"
 #include "common/ResultCodes.h"
 #include "common/SystemLog.h"
-#include "deployment/core/BrowserDiscovery.h"
 #include "deployment/core/BrowserSelection.h"
 #include "deployment/core/DeploymentPage.h"
 #include "deployment/core/DeploymentPageFile.h"
-#include "gateway/VAROLib.h"
 #include "pki/Pkcs12PasswordChange.h"
 #include "platform/ApplicationRegistry.h"
+#include "platform/BrowserDiscovery.h"
 #include "platform/nss/CertificateStores.h"
 
 namespace {
@@ -23,7 +22,7 @@ QStringList identifiersOf(const BrowserInfoList &browsers) {
 }
 }  // namespace
 
-BrowserDeployment::BrowserDeployment(VAROLib &lib, const ApplicationRegistry &registry)
+BrowserDeployment::BrowserDeployment(DeploymentGateway &lib, const ApplicationRegistry &registry)
     : lib_(lib), registry_(registry) {}
 
 BrowserInfoList BrowserDeployment::getDefaultSelectedBrowserInfo() {

@@ -4,29 +4,30 @@
 #include <cstdint>
 #include <optional>
 
-#include "deployment/core/BrowserInfo.h"
+#include "common/BrowserInfo.h"
+#include "gateway/CertificateDeployer.h"
+#include "gateway/DeploymentGateway.h"
 #include "platform/nss/NssDatabase.h"
 
 class ApplicationRegistry;
 class CertificateStores;
-class VAROLib;
 
 // Builds the installation and removal pages and opens them in the browsers.
-class BrowserDeployment {
+class BrowserDeployment : public CertificateDeployer {
  public:
-  BrowserDeployment(VAROLib &lib, const ApplicationRegistry &registry);
+  BrowserDeployment(DeploymentGateway &lib, const ApplicationRegistry &registry);
 
   // The discovered browsers with "selected" set from "depCert.mode" and "depCert.selectedBrowser".
-  BrowserInfoList getDefaultSelectedBrowserInfo();
+  BrowserInfoList getDefaultSelectedBrowserInfo() override;
 
   // Installation page for the certificate file, opened in the given browsers in list order.
   // 1 without browsers or template; the file's opening code; else the result of building the
   // page's PKCS#12 under the page password. The user's file is only read.
   int32_t deployCert(const QString &pfxFilePath, const QString &pfxFilePwd,
-                     const std::optional<BrowserInfoList> &browserInfo);
+                     const std::optional<BrowserInfoList> &browserInfo) override;
   // Removal page for the gateway's certificate of that name, opened in every installed browser.
   // 1 without browsers or template; the query's code when it fails; else 0.
-  int32_t removeDeploiedCert(const QString &cn);
+  int32_t removeDeploiedCert(const QString &cn) override;
 
   // Path of the page the last operation wrote; none before one was written.
   std::optional<QString> lastPagePath() const { return lastPagePath_; }
@@ -50,7 +51,7 @@ class BrowserDeployment {
   // The template as text; none when nothing (or nothing readable) comes back.
   std::optional<QString> downloadTemplate(bool big5);
 
-  VAROLib &lib_;
+  DeploymentGateway &lib_;
   const ApplicationRegistry &registry_;
   std::optional<QString> lastPagePath_;
   CertificateStores *stores_ = nullptr;

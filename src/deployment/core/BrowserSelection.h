@@ -2,7 +2,7 @@
 
 #include <optional>
 
-#include "deployment/core/BrowserInfo.h"
+#include "common/BrowserInfo.h"
 
 // The default choice of target browsers that the configuration dictates.
 class BrowserSelection {

@@ -4,9 +4,9 @@
 #include <QIcon>
 
 #include "common/SystemLog.h"
-#include "controller/WaitingAlert.h"
-#include "deployment/core/BrowserDiscovery.h"
 #include "platform/ApplicationRegistry.h"
+#include "platform/BrowserDiscovery.h"
+#include "ui/WaitingAlert.h"
 #include "ui_DepCertWindowController.h"
 
 namespace {

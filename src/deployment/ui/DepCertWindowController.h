@@ -5,7 +5,7 @@
 #include <QString>
 #include <memory>
 
-#include "deployment/core/BrowserInfo.h"
+#include "common/BrowserInfo.h"
 
 class QAbstractButton;
 class QPushButton;

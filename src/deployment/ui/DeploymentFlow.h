@@ -4,7 +4,7 @@
 #include <QString>
 #include <cstdint>
 
-#include "deployment/core/BrowserInfo.h"
+#include "common/BrowserInfo.h"
 #include "deployment/ui/DepCertWindowController.h"
 #include "deployment/ui/DeploymentHost.h"
 

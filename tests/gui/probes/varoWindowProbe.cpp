@@ -7,8 +7,10 @@
 #include <QMessageBox>
 #include <QTimer>
 
+#include "../WidgetLookup.h"
 #include "FirstPaint.h"
 #include "app/ApplicationOptions.h"
+#include "client/ClientContext.h"
 #include "controller/AppDelegate.h"
 
 namespace {
@@ -29,8 +31,9 @@ void answerAlerts() {
 
 int main(int argc, char *argv[]) {
   QApplication app(argc, argv);
-  ApplicationOptions::applyOrExit(QApplication::arguments());
-  AppDelegate delegate;
+  ClientContext context;
+  ApplicationOptions::applyOrExit(QApplication::arguments(), context);
+  AppDelegate delegate(context);
   delegate.setTerminator([] { QCoreApplication::exit(3); });
   FirstPaint probe(delegate.window(), [] {
     std::printf("first-paint-ms %.1f\n", millisecondsSinceLaunch());
@@ -40,8 +43,9 @@ int main(int argc, char *argv[]) {
   QTimer::singleShot(0, &delegate, [&delegate] {
     delegate.applicationDidFinishLaunching();
     answerAlerts();
-    delegate.txtUserIdNo()->setText(qEnvironmentVariable("VARO_DEMO_ID"));
-    delegate.txtSecureLoginPwd()->setText(qEnvironmentVariable("VARO_DEMO_PASSWORD"));
+    child<QLineEdit>(delegate, "txtUserIdNo")->setText(qEnvironmentVariable("VARO_DEMO_ID"));
+    child<QLineEdit>(delegate, "txtSecureLoginPwd")
+        ->setText(qEnvironmentVariable("VARO_DEMO_PASSWORD"));
     delegate.btnLoginOnClick();
     std::printf("signed-in %d\nrss-kb %ld\n", delegate.isUserLogin() ? 1 : 0, residentKilobytes());
     QCoreApplication::exit(delegate.isUserLogin() ? 0 : 4);

@@ -1,4 +1,4 @@
-#include "controller/UserInterfaceUtility.h"
+#include "ui/UserInterfaceUtility.h"
 
 #include <QAbstractButton>
 #include <QPalette>

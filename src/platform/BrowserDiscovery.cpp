@@ -1,4 +1,4 @@
-#include "deployment/core/BrowserDiscovery.h"
+#include "platform/BrowserDiscovery.h"
 
 #include "platform/ApplicationRegistry.h"
 

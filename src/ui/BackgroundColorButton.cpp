@@ -1,4 +1,4 @@
-#include "controller/BackgroundColorButton.h"
+#include "ui/BackgroundColorButton.h"
 
 #include <QPainter>
 #include <QStyleOptionButton>

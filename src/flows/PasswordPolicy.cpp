@@ -1,4 +1,4 @@
-#include "dialogs/core/PasswordPolicy.h"
+#include "flows/PasswordPolicy.h"
 
 #include "common/RegexText.h"
 #include "common/ResultCodes.h"

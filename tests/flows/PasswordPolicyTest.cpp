@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "dialogs/core/PasswordPolicy.h"
+#include "flows/PasswordPolicy.h"
 
 namespace {
 using Cfg = QMap<QString, QString>;

@@ -1,4 +1,4 @@
-#include "platform/ui/DesktopReveal.h"
+#include "ui/DesktopReveal.h"
 
 #include <QDBusConnection>
 #include <QDBusMessage>

@@ -2,7 +2,7 @@
 
 #include <QStringList>
 
-#include "dialogs/core/UnfinishedIssuance.h"
+#include "flows/UnfinishedIssuance.h"
 
 namespace {
 using Flow = UnfinishedIssuance::Flow;

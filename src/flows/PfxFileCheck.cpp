@@ -1,4 +1,4 @@
-#include "dialogs/core/PfxFileCheck.h"
+#include "flows/PfxFileCheck.h"
 
 namespace {
 bool given(const std::optional<QString> &value) {

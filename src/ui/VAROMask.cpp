@@ -1,4 +1,4 @@
-#include "controller/VAROMask.h"
+#include "ui/VAROMask.h"
 
 #include <QEvent>
 #include <QKeyEvent>

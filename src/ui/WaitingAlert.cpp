@@ -1,4 +1,4 @@
-#include "controller/WaitingAlert.h"
+#include "ui/WaitingAlert.h"
 
 #include <QApplication>
 #include <QEventLoop>

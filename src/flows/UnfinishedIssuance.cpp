@@ -1,4 +1,4 @@
-#include "dialogs/core/UnfinishedIssuance.h"
+#include "flows/UnfinishedIssuance.h"
 
 namespace {
 QString message(UnfinishedIssuance::Flow flow, const QString &whatIsLeft) {

@@ -3,7 +3,7 @@
 #include <QStringList>
 #include <optional>
 
-#include "deployment/core/BrowserInfo.h"
+#include "common/BrowserInfo.h"
 
 class ApplicationRegistry;
 

@@ -1,0 +1,2 @@
+# The flow tests drive the real gateway binary.
+add_dependencies(test_flows varo-devgateway)
