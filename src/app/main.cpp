@@ -3,15 +3,11 @@
 #include <QTimer>
 #include <cstring>
 
+#include "AppIdentity.h"
 #include "ApplicationOptions.h"
 #include "controller/AppDelegate.h"
 
 namespace {
-void nameApplication() {
-  QCoreApplication::setApplicationName(QStringLiteral("varo"));
-  QCoreApplication::setApplicationVersion(QString::fromLatin1(VAROLib::kClientVersion));
-}
-
 // --help and --version answer on a terminal without a display.
 bool textOnly(int argc, char *argv[]) {
   for (int i = 1; i < argc; ++i) {
@@ -26,12 +22,13 @@ bool textOnly(int argc, char *argv[]) {
 int main(int argc, char *argv[]) {
   if (textOnly(argc, argv)) {
     QCoreApplication app(argc, argv);
-    nameApplication();
+    AppIdentity::nameApplication();
     ApplicationOptions::applyOrExit(QCoreApplication::arguments());
     return 0;
   }
   QApplication app(argc, argv);
-  nameApplication();
+  AppIdentity::nameApplication();
+  AppIdentity::presentApplication();
   ApplicationOptions::applyOrExit(QApplication::arguments());
 
   AppDelegate delegate;
