@@ -94,6 +94,11 @@ trap 'remove >/dev/null 2>&1 || true; rm -rf "$unpacked"' EXIT
   [[ $page == /usr/share/man/man1/varo-cli.1.gz ]] || fail "man -w varo-cli: $page"
   version="$(/usr/bin/varo --version)" || fail "varo --version"
   echo "installed: $page, $version"
+  # The window's WM_CLASS is the application name --version prints; docks match it.
+  entry=/usr/share/applications/varo.desktop
+  [[ $(sed -n 's/^StartupWMClass=//p' $entry) == "${version%% *}" ]] || fail "StartupWMClass"
+  icon="$(sed -n 's/^Icon=//p' $entry)"
+  [[ -f /usr/share/icons/hicolor/scalable/apps/$icon.svg ]] || fail "no icon named $icon"
   [[ $version == "varo $(dpkg-deb -f "$deb" Version)" ]] || fail "varo --version: $version"
 )
 
