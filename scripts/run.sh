@@ -4,7 +4,8 @@
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 bash "$root/scripts/setup.sh"
-bash "$root/scripts/build.sh"
+# Only the two programs started here, and only what changed since the last start.
+bash "$root/scripts/build.sh" varo varo-devgateway
 
 gateway="$root/build/devgateway/varo-devgateway"
 client="$root/build/src/app/varo"

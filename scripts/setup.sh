@@ -5,16 +5,19 @@ set -euo pipefail
 
 packages=(
   build-essential cmake pkg-config git ca-certificates openssl clang-format
-  qt6-base-dev qt6-base-dev-tools libqt6core5compat6-dev libgl-dev
+  qt6-base-dev qt6-base-dev-tools qt6-5compat-dev libgl-dev
   libssl-dev libxml2-dev libcurl4-openssl-dev libcpp-httplib-dev libsqlite3-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev libxcb1-dev
   libnss3-dev libnss3-tools chromium
   fonts-noto-cjk xdg-utils xvfb xauth qt6-translations-l10n
+  scdoc librsvg2-bin desktop-file-utils appstream lintian dpkg-dev file man-db bash-completion
 )
 
+# One dpkg-query for all of them: run.sh calls this on every start.
+installed="$(dpkg-query -W -f='${Package} ${Status}\n' "${packages[@]}" 2>/dev/null || true)"
 missing=()
 for p in "${packages[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+  grep -qx "$p install ok installed" <<<"$installed" || missing+=("$p")
 done
 
 if ((${#missing[@]})); then

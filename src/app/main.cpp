@@ -3,6 +3,7 @@
 #include <QTimer>
 #include <cstring>
 
+#include "AppIdentity.h"
 #include "ApplicationOptions.h"
 #include "client/ClientContext.h"
 #include "common/CoreDumps.h"
@@ -12,11 +13,6 @@
 #include "controller/SingleInstance.h"
 
 namespace {
-void nameApplication() {
-  QCoreApplication::setApplicationName(QStringLiteral("varo"));
-  QCoreApplication::setApplicationVersion(QString::fromLatin1(VAROLib::kClientVersion));
-}
-
 void bringToFront(QMainWindow *window) {
   window->setWindowState((window->windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
   window->show();
@@ -39,13 +35,14 @@ int main(int argc, char *argv[]) {
   CoreDumps::disable();
   if (textOnly(argc, argv)) {
     QCoreApplication app(argc, argv);
-    nameApplication();
+    AppIdentity::nameApplication();
     ClientContext context;
     ApplicationOptions::applyOrExit(QCoreApplication::arguments(), context);
     return 0;
   }
   QApplication app(argc, argv);
-  nameApplication();
+  AppIdentity::nameApplication();
+  AppIdentity::presentApplication();
   ClientContext context;
   ApplicationOptions::applyOrExit(QApplication::arguments(), context);
 
