@@ -12,6 +12,7 @@
 #include "DataFolder.h"
 #include "GatewayContext.h"
 #include "GatewayService.h"
+#include "OneSegmentResponses.h"
 #include "common/FileStore.h"
 
 namespace {
@@ -143,6 +144,7 @@ int GatewayServer::serve(const ServeOptions &options) {
   server.set_payload_max_length(kMaxBodyBytes);
   server.set_read_timeout(kReadTimeoutSeconds, 0);
   server.new_task_queue = [] { return new httplib::ThreadPool(kWorkerThreads); };
+  OneSegmentResponses::install(server);
   GatewayService service(context);
   routeApi(server, service);
   serveFile(server, R"(/KVETH/pages/depCert\.html)", folder.www() + "/depCert.html",

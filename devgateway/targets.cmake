@@ -11,6 +11,7 @@ add_executable(varo-devgateway
   GatewayDatabase.cpp
   GatewayServer.cpp
   GatewayService.cpp
+  OneSegmentResponses.cpp
   ReplyDocument.cpp
   Secrets.cpp
   SessionTable.cpp

@@ -5,6 +5,7 @@
 #include "common/FileStore.h"
 #include "common/ResultCodes.h"
 #include "pki/OpenSslProviders.h"
+#include "pki/Pkcs12OlderPassword.h"
 
 int32_t Pkcs12Reader::open(const QString &path, const QByteArray &password, ossl::Pkcs12Ptr *p12,
                            Contents *contents) {
@@ -14,12 +15,13 @@ int32_t Pkcs12Reader::open(const QString &path, const QByteArray &password, ossl
   const unsigned char *p = reinterpret_cast<const unsigned char *>(bytes->constData());
   ERR_set_mark();
   ossl::Pkcs12Ptr parsed(d2i_PKCS12(nullptr, &p, long(bytes->size())));
-  const bool macOk =
-      parsed && PKCS12_verify_mac(parsed.get(), password.constData(), int(password.size())) == 1;
   ERR_pop_to_mark();
   if (!parsed) return rc::kPfxFileUnreadable;
-  if (!macOk) return rc::kPfxWrongPassword;
-  auto opened = takeApart(parsed.get(), password);
+  const auto macPassword = Pkcs12OlderPassword::macPassword(parsed.get(), password);
+  if (!macPassword) return rc::kPfxWrongPassword;
+  auto opened = takeApart(parsed.get(), *macPassword);
+  if (!opened && Pkcs12OlderPassword::legacyCipherMissing(parsed.get()))
+    return rc::kPfxLegacyCipherMissing;
   if (!opened || !opened->key || !opened->cert) return rc::kPfxContentsUnreadable;
   if (p12) *p12 = std::move(parsed);
   if (contents) *contents = std::move(*opened);
@@ -28,6 +30,14 @@ int32_t Pkcs12Reader::open(const QString &path, const QByteArray &password, ossl
 
 std::optional<Pkcs12Reader::Contents> Pkcs12Reader::takeApart(PKCS12 *p12,
                                                               const QByteArray &password) {
+  auto contents = takeApartAs(p12, password);
+  if (contents) return contents;
+  const auto older = Pkcs12OlderPassword::of(password);
+  return older ? takeApartAs(p12, *older) : std::nullopt;
+}
+
+std::optional<Pkcs12Reader::Contents> Pkcs12Reader::takeApartAs(PKCS12 *p12,
+                                                                const QByteArray &password) {
   if (!p12) return std::nullopt;
   EVP_PKEY *key = nullptr;
   X509 *cert = nullptr;

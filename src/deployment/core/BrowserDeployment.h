@@ -31,7 +31,7 @@ class BrowserDeployment {
 
  private:
   // The template as text; none when nothing (or nothing readable) comes back.
-  std::optional<QString> downloadTemplate(bool big5);
+  std::optional<QString> downloadTemplate(bool forRemoval);
 
   VAROLib &lib_;
   const ApplicationRegistry &registry_;
