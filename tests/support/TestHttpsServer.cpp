@@ -33,8 +33,12 @@ TestHttpsServer::TestHttpsServer(Handler handler) : impl_(std::make_unique<Impl>
     request.body = QByteArray::fromStdString(req.body);
     request.form = parseForm(request.body);
     request.remotePort = req.remote_port;
-    for (const auto &[name, value] : req.headers)
-      request.headers.insert(QString::fromStdString(name).toLower(), QString::fromStdString(value));
+    for (const auto &[name, value] : req.headers) {
+      const QString lower = QString::fromStdString(name).toLower();
+      // The server's own notes on the socket are not headers the client sent.
+      if (lower.startsWith("remote_") || lower.startsWith("local_")) continue;
+      request.headers.insert(lower, QString::fromStdString(value));
+    }
     Handler handler;
     {
       std::lock_guard lock(impl_->mutex);
@@ -105,6 +109,19 @@ void TestHttpsServer::limitToTls11() {
   SSL_CTX_set_cipher_list(ctx, "DEFAULT:@SECLEVEL=0");
   SSL_CTX_set_min_proto_version(ctx, TLS1_VERSION);
   SSL_CTX_set_max_proto_version(ctx, TLS1_1_VERSION);
+}
+
+TestHttpsServer::Handler TestHttpsServer::documents(const QByteArray &body,
+                                                    const QByteArray &contentType) {
+  return [body, contentType](const Request &r) {
+    if (r.path == "/doc") return Response{200, body, contentType};
+    Response page{r.path == "/missing" ? 404 : 500, "<html>error</html>", "text/html"};
+    if (r.path.startsWith("/to")) {
+      page.status = 302;
+      page.headers.append({"Location", r.path.mid(3).toUtf8()});
+    }
+    return page;
+  };
 }
 
 QMap<QString, QString> TestHttpsServer::parseForm(const QByteArray &body) {

@@ -47,6 +47,9 @@ class TestHttpsServer {
   void limitToTls11();
 
   static QMap<QString, QString> parseForm(const QByteArray &body);
+  // A document host: "/doc" gives the body; "/to" + URL redirects there (302); "/missing"
+  // is a 404 page and anything else a 500 page.
+  static Handler documents(const QByteArray &body, const QByteArray &contentType);
 
  private:
   struct Impl;
