@@ -42,7 +42,8 @@ std::optional<QByteArray> TransportState::send(const HttpSession::Request &reque
 }
 
 int64_t TransportState::connectionsOpened() {
-  return session()->connectionsOpened();
+  std::lock_guard lock(mutex_);
+  return session_ ? session_->connectionsOpened() : 0;
 }
 
 EVP_PKEY *TransportState::gatewayPublicKey() {

@@ -103,6 +103,10 @@ int TestHttpsServer::handshakes() const {
   return impl_->handshakes.load();
 }
 
+void TestHttpsServer::closeAfterEachRequest() {
+  impl_->server.set_keep_alive_max_count(1);
+}
+
 void TestHttpsServer::limitToTls11() {
   SSL_CTX *ctx = impl_->server.ssl_context();
   SSL_CTX_set_security_level(ctx, 0);

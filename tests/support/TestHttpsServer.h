@@ -43,6 +43,8 @@ class TestHttpsServer {
   // TCP connections that carried a request, and TLS handshakes begun (failed ones too).
   int connections() const;
   int handshakes() const;
+  // Closes each connection after one request, as a server dropping idle clients would.
+  void closeAfterEachRequest();
   // Speaks TLS 1.0 and 1.1 only, at security level 0, whatever the process allows.
   void limitToTls11();
 

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <thread>
 
 #include "PeerCipher.h"
 #include "common/CommonUtility.h"
@@ -129,4 +130,22 @@ TEST_F(TransportFit, Big5RepliesKeepRareCharactersAndTheirCode) {
   EXPECT_EQ(code, QString("0"));
   EXPECT_EQ(msg, QString("成") + QChar(0xFFFD) + "功");
 }
+TEST_F(TransportFit, OneSessionAcrossThreadsAndDroppedConnections) {
+  // A worker thread and then the main thread use the same kept connection.
+  std::optional<QByteArray> fromWorker, fromMain;
+  std::thread worker([&] { fromWorker = util.httpDownload(url("/doc")); });
+  worker.join();
+  fromMain = util.httpDownload(url("/doc"));
+  EXPECT_EQ(fromWorker, kDocument);
+  EXPECT_EQ(fromMain, kDocument);
+  EXPECT_EQ(server.connections(), 1);
+
+  // A server that closes the connection: the next request opens a new one by itself.
+  TestHttpsServer closing(TestHttpsServer::documents(kDocument, "text/html"));
+  closing.closeAfterEachRequest();
+  const QString doc = QStringLiteral("https://127.0.0.1:%1/doc").arg(closing.port());
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(util.httpDownload(doc), kDocument) << i;
+  EXPECT_EQ(closing.connections(), 3);
+}
+
 }  // namespace
