@@ -31,11 +31,6 @@ using CurlSlist = std::unique_ptr<curl_slist, Deleter<curl_slist_free_all>>;
 using Bio = std::unique_ptr<BIO, Deleter<BIO_free>>;
 using Store = std::unique_ptr<X509_STORE, Deleter<X509_STORE_free>>;
 
-void initCurlOnce() {
-  static const bool done = [] { return curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK; }();
-  (void)done;
-}
-
 // The system's trust store plus the extra anchors, parsed once for the session.
 Store buildTrustStore(const std::optional<QString> &caFile) {
   Store store(X509_STORE_new());
@@ -99,9 +94,14 @@ struct HttpSession::Handles {
   CurlEasy easy;    // holds the cookies and the TLS session
 };
 
+void HttpSession::initLibraries() {
+  static const bool done = [] { return curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK; }();
+  (void)done;
+}
+
 HttpSession::HttpSession(const std::optional<QString> &caFile)
     : handles_(std::make_unique<Handles>()) {
-  initCurlOnce();
+  initLibraries();
   handles_->store = buildTrustStore(caFile);
   handles_->multi.reset(curl_multi_init());
   handles_->easy.reset(curl_easy_init());

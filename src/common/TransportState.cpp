@@ -21,6 +21,10 @@ std::shared_ptr<EVP_PKEY> parsePublicKey(const QString &path) {
 }
 }  // namespace
 
+TransportState::TransportState() {
+  HttpSession::initLibraries();
+}
+
 TransportState &TransportState::process() {
   static TransportState state;
   return state;

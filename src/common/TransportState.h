@@ -28,6 +28,7 @@ class TransportState {
   void reset();
 
  private:
+  TransportState();
   struct KeyOrigin {
     QString path;
     QDateTime modified;
