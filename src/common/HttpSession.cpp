@@ -121,7 +121,6 @@ HttpSession::HttpSession(const std::optional<QString> &caFile)
   curl_easy_setopt(h, CURLOPT_COOKIEFILE, "");  // in-memory cookies, never written
   curl_easy_setopt(h, CURLOPT_USERAGENT, kUserAgent);
   curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT, kConnectTimeoutSeconds);
-  curl_easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, kStallBytesPerSecond);
   curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME, kStallSeconds);
   curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
   curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, appendBody);
@@ -144,6 +143,8 @@ bool HttpSession::configure(const Request &request, void *sink) {
   curl_easy_setopt(h, CURLOPT_URL, request.url.constData());
   curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, document ? 1L : 0L);
   curl_easy_setopt(h, CURLOPT_TIMEOUT, request.timeoutSeconds);
+  // A document may take long to arrive but must keep arriving; a gateway reply has its time-out.
+  curl_easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, document ? kStallBytesPerSecond : 0L);
   curl_easy_setopt(h, CURLOPT_MAXFILESIZE_LARGE, curl_off_t(request.maxBytes));
   curl_easy_setopt(h, CURLOPT_WRITEDATA, sink);
   if (request.post) {

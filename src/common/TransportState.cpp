@@ -26,8 +26,10 @@ TransportState::TransportState() {
 }
 
 TransportState &TransportState::process() {
-  static TransportState state;
-  return state;
+  // Never destroyed: objects that outlive statics (test servers, exit handlers) may still
+  // reach it, and its libcurl and OpenSSL handles must not outlive those libraries' clean-up.
+  static TransportState *state = new TransportState;
+  return *state;
 }
 
 std::shared_ptr<HttpSession> TransportState::session() {

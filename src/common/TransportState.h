@@ -13,7 +13,8 @@
 
 // What the transport keeps for the life of the client: the HTTP session (connection, cookies,
 // trust store) and the parsed gateway public key. Each is rebuilt only when its setting
-// changes. One instance serves the process until a client context owns it.
+// changes. One instance serves the process until a client context owns it; it lives until
+// the process ends.
 class TransportState {
  public:
   static TransportState &process();
