@@ -130,7 +130,7 @@ HttpSession::~HttpSession() = default;
 
 std::optional<QByteArray> HttpSession::send(const Request &request) {
   // A request started from inside the waiting hook of a running one would corrupt it.
-  if (owner_.load() == std::this_thread::get_id()) return std::nullopt;
+  if (runningOnThisThread()) return std::nullopt;
   std::lock_guard lock(mutex_);
   OwnerMark mark(&owner_);
   return run(request);

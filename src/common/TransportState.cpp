@@ -44,7 +44,11 @@ std::shared_ptr<HttpSession> TransportState::session() {
 }
 
 std::optional<QByteArray> TransportState::send(const HttpSession::Request &request) {
-  return session()->send(request);
+  const std::shared_ptr<HttpSession> kept = session();
+  if (!kept->runningOnThisThread()) return kept->send(request);
+  // Started from the waiting hook of a running request (a window's event loop): it gets a
+  // connection of its own rather than the kept one, which is in use.
+  return HttpSession(GatewaySettings::caFile()).send(request);
 }
 
 int64_t TransportState::connectionsOpened() {
