@@ -6,19 +6,23 @@
 #include "common/ResultCodes.h"
 #include "pki/OpenSslProviders.h"
 #include "pki/Pkcs12OlderPassword.h"
+#include "pki/Pkcs12WorkBound.h"
 
 int32_t Pkcs12Reader::open(const QString &path, const QByteArray &password, ossl::Pkcs12Ptr *p12,
                            Contents *contents) {
   OpenSslProviders::ensureLoaded();
-  const auto bytes = FileStore::read(path);
+  const auto bytes = FileStore::read(path, kMaxFileBytes);
   if (!bytes || bytes->isEmpty()) return rc::kPfxFileUnreadable;
   const unsigned char *p = reinterpret_cast<const unsigned char *>(bytes->constData());
   ERR_set_mark();
   ossl::Pkcs12Ptr parsed(d2i_PKCS12(nullptr, &p, long(bytes->size())));
   ERR_pop_to_mark();
-  if (!parsed) return rc::kPfxFileUnreadable;
+  if (!parsed || !Pkcs12WorkBound::outerWithinBound(parsed.get())) return rc::kPfxFileUnreadable;
   const auto macPassword = Pkcs12OlderPassword::macPassword(parsed.get(), password);
   if (!macPassword) return rc::kPfxWrongPassword;
+  if (!Pkcs12WorkBound::innerWithinBound(parsed.get(), *macPassword)) {
+    return rc::kPfxContentsUnreadable;
+  }
   auto opened = takeApart(parsed.get(), *macPassword);
   if (!opened && Pkcs12OlderPassword::legacyCipherMissing(parsed.get()))
     return rc::kPfxLegacyCipherMissing;

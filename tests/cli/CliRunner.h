@@ -6,6 +6,7 @@
 #include <QMap>
 #include <QProcess>
 #include <QStringList>
+#include <functional>
 
 #include "support/DevGatewayProcess.h"
 #include "support/TempHome.h"
@@ -44,6 +45,8 @@ class CliRunner {
       env.insert("VARO_CA_FILE", gateway_->caFile());
     }
     process.setProcessEnvironment(env);
+    if (!workingDirectory.isEmpty()) process.setWorkingDirectory(workingDirectory);
+    if (childSetup) process.setChildProcessModifier(childSetup);
     process.start(VARO_CLI_PATH, args);
     process.waitForStarted();
     process.write(input);
@@ -64,6 +67,10 @@ class CliRunner {
   }
 
   QString logPath() const { return home_.path() + "/varo.log"; }
+
+  // For the next runs: the current folder, and a set-up made in the child before it starts.
+  QString workingDirectory;
+  std::function<void()> childSetup;
 
   // Every file under $HOME that holds the text, but the given ones.
   QStringList filesHolding(const QString &text, const QStringList &allowedSuffixes) const {

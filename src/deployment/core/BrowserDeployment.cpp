@@ -58,7 +58,10 @@ int32_t BrowserDeployment::deployCert(const QString &pfxFilePath, const QString 
   }
   const QString script = DeploymentPage::deployScript(
       record.value_or(CertInfo()), b64P12.value_or(QString("")), b64Cert.value_or(QString("")));
-  const auto page = DeploymentPageFile::write(DeploymentPage::fill(*pageTemplate, script));
+  const auto filled = DeploymentPage::fill(*pageTemplate, script);
+  if (!filled) return rc::kNoAnswer;
+  const auto page = DeploymentPageFile::write(*filled);
+  if (!page.saved) return rc::kNoAnswer;  // a full disk: no browser is sent to a missing page
   lastPagePath_ = page.path;
   for (const BrowserInfo &browser : *browserInfo) {
     registry_.openUrl(page.url, browser.value(QStringLiteral("bundleId")));
@@ -76,7 +79,10 @@ int32_t BrowserDeployment::removeDeploiedCert(const QString &cn) {
   const int32_t queried = lib_.qrySvrCertInfo(cn, &description, &dropped);
   if (queried != rc::kOk) return queried;
   const QString script = DeploymentPage::removeScript(description.value_or(CertInfo()));
-  const auto page = DeploymentPageFile::write(DeploymentPage::fill(*pageTemplate, script));
+  const auto filled = DeploymentPage::fill(*pageTemplate, script);
+  if (!filled) return rc::kNoAnswer;
+  const auto page = DeploymentPageFile::write(*filled);
+  if (!page.saved) return rc::kNoAnswer;  // a full disk: no browser is sent to a missing page
   lastPagePath_ = page.path;
   for (const BrowserInfo &browser : *browsers) {
     if (!registry_.openUrl(page.url, browser.value(QStringLiteral("bundleId")))) {
