@@ -14,6 +14,7 @@
 #include "GatewayService.h"
 #include "GuardedTlsServer.h"
 #include "LogText.h"
+#include "OneSegmentResponses.h"
 #include "common/FileStore.h"
 
 namespace {
@@ -141,6 +142,7 @@ int GatewayServer::serve(const ServeOptions &options) {
     return 1;
   }
   server.set_payload_max_length(kMaxBodyBytes);
+  OneSegmentResponses::install(server);
   GatewayService service(context);
   routeApi(server, service);
   serveFile(server, R"(/KVETH/pages/depCert\.html)", folder.www() + "/depCert.html",

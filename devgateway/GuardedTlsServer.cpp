@@ -67,7 +67,9 @@ void GuardedTlsServer::serve(int socket) {
     ticket->active();
     stream.setDeadline(TlsStream::Clock::now() + limits_.request);
     bool closed = false;
-    if (!process_request(stream, count == 1, closed, [](httplib::Request &) {}) || closed) break;
+    // The request knows its connection, so that its response can leave in one segment.
+    const auto knowConnection = [&ssl](httplib::Request &req) { req.ssl = ssl.get(); };
+    if (!process_request(stream, count == 1, closed, knowConnection) || closed) break;
   }
   SSL_shutdown(ssl.get());
 }

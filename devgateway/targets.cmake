@@ -16,6 +16,7 @@ add_executable(varo-devgateway
   LogText.cpp
   TlsStream.cpp
   GatewayService.cpp
+  OneSegmentResponses.cpp
   ReplyDocument.cpp
   Secrets.cpp
   SessionTable.cpp

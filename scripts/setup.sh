@@ -6,7 +6,7 @@ set -euo pipefail
 packages=(
   build-essential cmake pkg-config git ca-certificates openssl clang-format
   qt6-base-dev qt6-base-dev-tools qt6-5compat-dev libgl-dev
-  libssl-dev libxml2-dev libcurl4-openssl-dev libcpp-httplib-dev libsqlite3-dev
+  libssl-dev libxml2-dev libcurl4-openssl-dev libcpp-httplib-dev libsqlite3-dev libicu-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev libxcb1-dev
   libnss3-dev libnss3-tools chromium
   fonts-noto-cjk xdg-utils xvfb xauth qt6-translations-l10n

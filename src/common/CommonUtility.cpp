@@ -1,7 +1,6 @@
 #include "common/CommonUtility.h"
 
-#include <QStringDecoder>
-
+#include "common/Big5Text.h"
 #include "common/BlockingWork.h"
 #include "common/Codec.h"
 #include "common/FileStore.h"
@@ -132,9 +131,8 @@ int32_t CommonUtility::httpGet(const QString &url, const std::optional<ParamMap>
 }
 
 std::optional<QByteArray> CommonUtility::httpDownload(const QString &url) const {
-  std::optional<QByteArray> body;
-  if (httpConnect(url, QStringLiteral("GET"), std::nullopt, &body) != 0) return std::nullopt;
-  return body;
+  SystemLog::write(QStringLiteral("begin http"));
+  return HttpExchange::download(url);
 }
 
 bool CommonUtility::httpDownloadAsFile(const QString &url, const QString &filePath) const {
@@ -144,9 +142,5 @@ bool CommonUtility::httpDownloadAsFile(const QString &url, const QString &filePa
 }
 
 std::optional<QString> CommonUtility::decodeBig5(const QByteArray &bytes) {
-  QStringDecoder decoder("Big5");
-  if (!decoder.isValid()) return std::nullopt;
-  QString text = decoder(bytes);
-  if (decoder.hasError()) return std::nullopt;
-  return text;
+  return Big5Text::decode(bytes);
 }

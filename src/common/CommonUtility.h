@@ -64,6 +64,6 @@ class CommonUtility {
   // Browsers: the installed supported ones; none when none is. The platform layer defines it.
   std::optional<BrowserInfoList> getBrowserInfo() const;
 
-  // Big5 bytes as text; none when they are not valid Big5.
+  // Big5 bytes as text; unknown pairs become U+FFFD (see Big5Text).
   static std::optional<QString> decodeBig5(const QByteArray &bytes);
 };

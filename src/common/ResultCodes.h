@@ -12,6 +12,7 @@ inline constexpr int32_t kPfxKeyMismatch = 52111;
 inline constexpr int32_t kPfxFileUnreadable = 52301;
 inline constexpr int32_t kPfxWrongPassword = 52303;
 inline constexpr int32_t kPfxContentsUnreadable = 52403;
+inline constexpr int32_t kPfxLegacyCipherMissing = 52405;  // RC2 cannot be loaded
 inline constexpr int32_t kSignParseFailed = 52601;
 inline constexpr int32_t kSignKeyMismatch = 52603;
 inline constexpr int32_t kSignFinishFailed = 52605;

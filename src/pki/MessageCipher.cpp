@@ -4,11 +4,10 @@
 #include <openssl/pem.h>
 #include <openssl/rsa.h>
 
-#include <QFile>
 #include <atomic>
 
-#include "common/GatewaySettings.h"
 #include "common/SystemLog.h"
+#include "common/TransportState.h"
 #include "pki/OpenSslErrors.h"
 #include "pki/OpenSslTypes.h"
 
@@ -19,18 +18,10 @@ const unsigned char *bytes(const QByteArray &data) {
   return reinterpret_cast<const unsigned char *>(data.constData());
 }
 
-// Parsed afresh on each use; a missing or unreadable key is logged once.
+// Parsed once per key file and kept by the transport; a missing or unreadable key is logged once.
 ossl::PKeyPtr loadPublicKey() {
   static std::atomic<bool> reported{false};
-  ossl::PKeyPtr key;
-  if (const auto path = GatewaySettings::publicKeyFile()) {
-    QFile file(*path);
-    if (file.open(QIODevice::ReadOnly)) {
-      const QByteArray pem = file.readAll();
-      ossl::Bio bio(BIO_new_mem_buf(pem.constData(), int(pem.size())));
-      if (bio) key.reset(PEM_read_bio_PUBKEY(bio.get(), nullptr, nullptr, nullptr));
-    }
-  }
+  ossl::PKeyPtr key(TransportState::process().gatewayPublicKey());
   if (!key && !reported.exchange(true)) {
     SystemLog::write(QStringLiteral("No rsa found!!"));
     logOpenSslErrors("gateway public key");

@@ -5,6 +5,7 @@
 #include "common/FileStore.h"
 #include "common/ResultCodes.h"
 #include "pki/OpenSslProviders.h"
+#include "pki/Pkcs12OlderPassword.h"
 #include "pki/Pkcs12WorkBound.h"
 
 int32_t Pkcs12Reader::open(const QString &path, const QByteArray &password, ossl::Pkcs12Ptr *p12,
@@ -17,15 +18,14 @@ int32_t Pkcs12Reader::open(const QString &path, const QByteArray &password, ossl
   ossl::Pkcs12Ptr parsed(d2i_PKCS12(nullptr, &p, long(bytes->size())));
   ERR_pop_to_mark();
   if (!parsed || !Pkcs12WorkBound::outerWithinBound(parsed.get())) return rc::kPfxFileUnreadable;
-  ERR_set_mark();
-  const bool macOk =
-      PKCS12_verify_mac(parsed.get(), password.constData(), int(password.size())) == 1;
-  ERR_pop_to_mark();
-  if (!macOk) return rc::kPfxWrongPassword;
-  if (!Pkcs12WorkBound::innerWithinBound(parsed.get(), password)) {
+  const auto macPassword = Pkcs12OlderPassword::macPassword(parsed.get(), password);
+  if (!macPassword) return rc::kPfxWrongPassword;
+  if (!Pkcs12WorkBound::innerWithinBound(parsed.get(), *macPassword)) {
     return rc::kPfxContentsUnreadable;
   }
-  auto opened = takeApart(parsed.get(), password);
+  auto opened = takeApart(parsed.get(), *macPassword);
+  if (!opened && Pkcs12OlderPassword::legacyCipherMissing(parsed.get()))
+    return rc::kPfxLegacyCipherMissing;
   if (!opened || !opened->key || !opened->cert) return rc::kPfxContentsUnreadable;
   if (p12) *p12 = std::move(parsed);
   if (contents) *contents = std::move(*opened);
@@ -34,6 +34,14 @@ int32_t Pkcs12Reader::open(const QString &path, const QByteArray &password, ossl
 
 std::optional<Pkcs12Reader::Contents> Pkcs12Reader::takeApart(PKCS12 *p12,
                                                               const QByteArray &password) {
+  auto contents = takeApartAs(p12, password);
+  if (contents) return contents;
+  const auto older = Pkcs12OlderPassword::of(password);
+  return older ? takeApartAs(p12, *older) : std::nullopt;
+}
+
+std::optional<Pkcs12Reader::Contents> Pkcs12Reader::takeApartAs(PKCS12 *p12,
+                                                                const QByteArray &password) {
   if (!p12) return std::nullopt;
   EVP_PKEY *key = nullptr;
   X509 *cert = nullptr;

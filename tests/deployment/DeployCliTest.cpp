@@ -110,4 +110,26 @@ TEST_F(DeployCli, Errors) {
   EXPECT_EQ(none.exitCode, 1);
   EXPECT_TRUE(none.err.trimmed().endsWith("(1)"));
 }
+
+// One template address serves both pages: a UTF-8 template with Chinese text works for both.
+TEST_F(DeployCli, UndeployTakesTheUtf8TemplateThatInstallationTakes) {
+  browsers.install("firefox.desktop", "Firefox");
+  QFile file(gateway.dataDir() + "/www/depCert.html");
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+  file.write(QString("<p>瀏覽器憑證安裝與移除</p><script>#importCertInfo#</script>").toUtf8());
+  file.close();
+  auto pageText = [this] {
+    const QStringList pages = QDir(home.file(".zelp")).entryList({"ZELPDepCert.*.html"});
+    QFile page(home.file(".zelp/" + pages.value(0)));
+    return page.open(QIODevice::ReadOnly) ? QString::fromUtf8(page.readAll()) : QString();
+  };
+  const CliRun installed = deploy({"--browser", "FireFox"});
+  ASSERT_EQ(installed.exitCode, 0) << installed.err.toStdString();
+  EXPECT_TRUE(pageText().startsWith("<p>瀏覽器憑證安裝與移除</p><script>var certInfo={"));
+  const CliRun removed = cli.run(QStringList{"undeploy"} + signIn());
+  ASSERT_EQ(removed.exitCode, 0) << removed.err.toStdString();
+  EXPECT_TRUE(pageText().startsWith(
+      "<p>瀏覽器憑證安裝與移除</p><script>var certInfo={\n\"opType\":\"remove\""));
+  EXPECT_EQ(browsers.waitForCalls(2).size(), 2);
+}
 }  // namespace

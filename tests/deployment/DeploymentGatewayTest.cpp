@@ -18,6 +18,8 @@
 #include "support/LogCapture.h"
 #include "support/OpensslCli.h"
 #include "support/TempHome.h"
+#include "support/TestHttpsServer.h"
+#include "support/TestKeys.h"
 
 namespace {
 const QString kPfxPassword = "Abcd1234x";
@@ -242,5 +244,37 @@ TEST_F(Deployment, RemovalFailures) {
   const QStringList calls = browsers.waitForCalls(1);
   ASSERT_EQ(calls.size(), 1);
   EXPECT_TRUE(calls.first().startsWith("google-chrome.desktop\tfile:////"));
+}
+}  // namespace
+
+namespace {
+// The template host redirects or fails: only a final 2xx page is a template.
+TEST_F(Deployment, TemplateNeedsAFinal2xx) {
+  browsers.install("firefox.desktop", "Firefox");
+  TestHttpsServer host(TestHttpsServer::documents("<p>範本</p>#importCertInfo#", "text/html"));
+  // Trust both the gateway and the template host.
+  GatewaySettings::setCaFile(writeFile(
+      home.file("anchors.pem"), fileBytes(gateway.caFile()) + fileBytes(TestKeys::get().caCert)));
+  const QString https = QStringLiteral("https://127.0.0.1:%1").arg(host.port());
+  const QString http = QStringLiteral("http://127.0.0.1:%1").arg(host.port());
+  const QByteArray pfxBefore = fileBytes(pfx);
+  auto useTemplate = [this](const QString &url) {
+    auto cfg = lib.getSvrCfg().value_or(SvrCfg());
+    cfg.insert("depCert.templateUrl", url);
+    lib.setSvrCfg(cfg);
+  };
+  for (const QString &path : {"/to" + http + "/doc", QString("/missing"), QString("/broken")}) {
+    useTemplate(https + path);
+    EXPECT_EQ(lib.deployCert(pfx, kPfxPassword, installed()), 1) << path.toStdString();
+    EXPECT_EQ(lib.removeDeploiedCert(cn), 1) << path.toStdString();
+    EXPECT_TRUE(pages().isEmpty()) << path.toStdString();
+    EXPECT_EQ(fileBytes(pfx), pfxBefore);
+  }
+  EXPECT_TRUE(browsers.waitForCalls(0, 0).isEmpty());
+
+  useTemplate(https + "/to" + https + "/doc");
+  ASSERT_EQ(lib.deployCert(pfx, kPfxPassword, installed()), 0);
+  EXPECT_TRUE(pageText().startsWith("<p>範本</p>var certInfo={"));
+  EXPECT_EQ(browsers.waitForCalls(1).size(), 1);
 }
 }  // namespace

@@ -32,6 +32,12 @@ class ScriptedGateway {
     return out;
   }
   std::vector<TestHttpsServer::Request> requests() const { return server_.requests(); }
+  const TestHttpsServer &server() const { return server_; }
+  // The next reply sets this cookie ("name=value").
+  void setCookieOnce(const QByteArray &cookie) {
+    std::lock_guard lock(mutex_);
+    cookie_ = cookie;
+  }
   QString plain(const TestHttpsServer::Request &r, const QString &name) const {
     const QString value = r.form.value(name);
     const auto bytes = publicKeyMode(r.path.section(u'/', -1))
@@ -47,12 +53,14 @@ class ScriptedGateway {
   TestHttpsServer::Response answer(const TestHttpsServer::Request &request) {
     const QString op = request.path.section(u'/', -1);
     QString xml;
+    TestHttpsServer::Response response;
     {
       std::lock_guard lock(mutex_);
       xml = replies_.value(op, "<Root><rtnCode>99</rtnCode><rtnMsg>未設定</rtnMsg></Root>");
+      if (!cookie_.isEmpty()) response.headers.append({"Set-Cookie", cookie_ + "; Path=/; Secure"});
+      cookie_.clear();
     }
     const QByteArray big5 = QStringEncoder("Big5")(xml);
-    TestHttpsServer::Response response;
     response.body = (publicKeyMode(op) ? peer_->encryptReply(big5).value_or("")
                                        : PeerCipher::encryptAesReply(kAesKey.toUtf8(), big5))
                         .toLatin1();
@@ -61,6 +69,7 @@ class ScriptedGateway {
 
   std::mutex mutex_;
   QMap<QString, QString> replies_;
+  QByteArray cookie_;
   std::optional<PeerCipher> peer_ = PeerCipher::fromPemFile(TestKeys::get().gatewayPrivate);
   TestHttpsServer server_;
 };

@@ -7,6 +7,7 @@
 #include <csignal>
 
 #include "common/GatewaySettings.h"
+#include "common/TransportState.h"
 
 namespace {
 constexpr int kStartMs = 60000;  // a first start makes five RSA keys
@@ -51,6 +52,8 @@ DevGatewayProcess::DevGatewayProcess(const QStringList &extraServeArgs, const QS
 
 DevGatewayProcess::~DevGatewayProcess() {
   if (process_.state() == QProcess::NotRunning) return;
+  // Our kept connection would hold a server worker in its keep-alive wait.
+  TransportState::process().reset();
   process_.terminate();
   if (!process_.waitForFinished(kStopMs)) {
     process_.kill();

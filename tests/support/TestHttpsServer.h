@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QList>
 #include <QMap>
 #include <QString>
 #include <functional>
@@ -17,12 +18,15 @@ class TestHttpsServer {
     QString path;
     QString contentType;
     QByteArray body;
-    QMap<QString, QString> form;  // body's fields, values percent-decoded
+    QMap<QString, QString> form;     // body's fields, values percent-decoded
+    QMap<QString, QString> headers;  // every request header, names in lower case
+    int remotePort = 0;              // tells the client's TCP connections apart
   };
   struct Response {
     int status = 200;
     QByteArray body;
     QByteArray contentType = "text/plain";
+    QList<std::pair<QByteArray, QByteArray>> headers = {};  // e.g. Set-Cookie, Location
   };
   using Handler = std::function<Response(const Request &)>;
 
@@ -32,10 +36,22 @@ class TestHttpsServer {
   int port() const { return port_; }
   // base URL ending in "KVETH/api/"
   QString baseUrl() const;
+  // Points the client at this server: base URL, the test gateway key, the test CA.
+  void applyGatewaySettings() const;
   std::vector<Request> requests() const;
   void setHandler(Handler handler);
+  // TCP connections that carried a request, and TLS handshakes begun (failed ones too).
+  int connections() const;
+  int handshakes() const;
+  // Closes each connection after one request, as a server dropping idle clients would.
+  void closeAfterEachRequest();
+  // Speaks TLS 1.0 and 1.1 only, at security level 0, whatever the process allows.
+  void limitToTls11();
 
   static QMap<QString, QString> parseForm(const QByteArray &body);
+  // A document host: "/doc" gives the body; "/to" + URL redirects there (302); "/missing"
+  // is a 404 page and anything else a 500 page.
+  static Handler documents(const QByteArray &body, const QByteArray &contentType);
 
  private:
   struct Impl;

@@ -21,11 +21,7 @@ QByteArray big5(const QString &text) {
 
 class Transport : public ::testing::Test {
  protected:
-  void SetUp() override {
-    GatewaySettings::setBaseUrl(server.baseUrl());
-    GatewaySettings::setPublicKeyFile(TestKeys::get().gatewayPublic);
-    GatewaySettings::setCaFile(TestKeys::get().caCert);
-  }
+  void SetUp() override { server.applyGatewaySettings(); }
   void TearDown() override { GatewaySettings::reset(); }
 
   // Replies with the given XML, encrypted for the mode the request path implies.

@@ -31,17 +31,18 @@ BrowserInfoList BrowserDeployment::getDefaultSelectedBrowserInfo() {
                                            BrowserDiscovery::getBrowserInfo(registry_));
 }
 
-std::optional<QString> BrowserDeployment::downloadTemplate(bool big5) {
+std::optional<QString> BrowserDeployment::downloadTemplate(bool forRemoval) {
   const auto url = lib_.getSysCfg(QStringLiteral("depCert.templateUrl"));
   if (!url) return std::nullopt;
   const auto bytes = CommonUtility().httpDownload(*url);
   if (!bytes || bytes->isEmpty()) return std::nullopt;
-  // A template that is not valid text would make a broken page: treated as no template.
-  if (big5) return CommonUtility::decodeBig5(*bytes);
   QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
   QString text = decoder(*bytes);
-  if (decoder.hasError()) return std::nullopt;
-  return text;
+  if (!decoder.hasError()) return text;
+  // One address serves both pages: removal also takes a template written in Big5.
+  if (forRemoval) return CommonUtility::decodeBig5(*bytes);
+  // A template that is not valid text would make a broken page: treated as no template.
+  return std::nullopt;
 }
 
 int32_t BrowserDeployment::deployCert(const QString &pfxFilePath, const QString &pfxFilePwd,

@@ -49,7 +49,7 @@ class BrowserDeployment : public CertificateDeployer {
   void removeFromStores(const BrowserInfoList &browsers, const QString &cn,
                         std::optional<QMap<QString, QString>> description);
   // The template as text; none when nothing (or nothing readable) comes back.
-  std::optional<QString> downloadTemplate(bool big5);
+  std::optional<QString> downloadTemplate(bool forRemoval);
 
   DeploymentGateway &lib_;
   const ApplicationRegistry &registry_;

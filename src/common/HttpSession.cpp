@@ -1,0 +1,205 @@
+#include "common/HttpSession.h"
+
+#include <curl/curl.h>
+#include <openssl/err.h>
+#include <openssl/pem.h>
+#include <openssl/ssl.h>
+#include <openssl/x509.h>
+
+#include <QFile>
+
+#include "common/WaitingHook.h"
+
+namespace {
+constexpr long kConnectTimeoutSeconds = 30;
+constexpr long kStallSeconds = 60;  // a transfer slower than 1 KiB/s for this long is abandoned
+constexpr long kStallBytesPerSecond = 1024;
+constexpr long kMaxRedirects = 5;
+constexpr int kPollMilliseconds = 20;
+constexpr char kUserAgent[] = "VARO/" VARO_VERSION " (Linux)";
+
+template <auto Free>
+struct Deleter {
+  template <typename T>
+  void operator()(T *p) const {
+    Free(p);
+  }
+};
+using CurlEasy = std::unique_ptr<CURL, Deleter<curl_easy_cleanup>>;
+using CurlMulti = std::unique_ptr<CURLM, Deleter<curl_multi_cleanup>>;
+using CurlSlist = std::unique_ptr<curl_slist, Deleter<curl_slist_free_all>>;
+using Bio = std::unique_ptr<BIO, Deleter<BIO_free>>;
+using Store = std::unique_ptr<X509_STORE, Deleter<X509_STORE_free>>;
+
+// The system's trust store plus the extra anchors, parsed once for the session.
+Store buildTrustStore(const std::optional<QString> &caFile) {
+  Store store(X509_STORE_new());
+  if (!store) return store;
+  X509_STORE_set_default_paths(store.get());
+  if (caFile) {
+    QFile file(*caFile);
+    const QByteArray pem = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    Bio bio(BIO_new_mem_buf(pem.constData(), int(pem.size())));
+    while (bio) {
+      X509 *cert = PEM_read_bio_X509(bio.get(), nullptr, nullptr, nullptr);
+      if (!cert) break;
+      X509_STORE_add_cert(store.get(), cert);
+      X509_free(cert);
+    }
+  }
+  ERR_clear_error();
+  return store;
+}
+
+// Every new TLS connection verifies against the session's store instead of reloading files.
+CURLcode useTrustStore(CURL *, void *sslCtx, void *userdata) {
+  auto *store = static_cast<X509_STORE *>(userdata);
+  if (!store) return CURLE_SSL_CACERT_BADFILE;
+  SSL_CTX_set1_cert_store(static_cast<SSL_CTX *>(sslCtx), store);
+  return CURLE_OK;
+}
+
+struct Sink {
+  QByteArray body;
+  qint64 maxBytes = 0;
+};
+
+size_t appendBody(char *data, size_t size, size_t count, void *userdata) {
+  auto *sink = static_cast<Sink *>(userdata);
+  const qint64 n = qint64(size * count);
+  // Too long: stop the transfer now rather than hold the whole body.
+  if (sink->maxBytes > 0 && sink->body.size() + n > sink->maxBytes) return 0;
+  sink->body.append(data, qsizetype(n));
+  return size * count;
+}
+
+// Clears the request's marker of a running exchange on every path.
+class OwnerMark {
+ public:
+  explicit OwnerMark(std::atomic<std::thread::id> *owner) : owner_(owner) {
+    owner_->store(std::this_thread::get_id());
+  }
+  ~OwnerMark() { owner_->store(std::thread::id()); }
+  OwnerMark(const OwnerMark &) = delete;
+  OwnerMark &operator=(const OwnerMark &) = delete;
+
+ private:
+  std::atomic<std::thread::id> *owner_;
+};
+}  // namespace
+
+struct HttpSession::Handles {
+  Store store;
+  CurlMulti multi;  // holds the kept connection between requests
+  CurlEasy easy;    // holds the cookies and the TLS session
+};
+
+void HttpSession::initLibraries() {
+  static const bool done = [] { return curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK; }();
+  (void)done;
+}
+
+HttpSession::HttpSession(const std::optional<QString> &caFile)
+    : handles_(std::make_unique<Handles>()) {
+  initLibraries();
+  handles_->store = buildTrustStore(caFile);
+  handles_->multi.reset(curl_multi_init());
+  handles_->easy.reset(curl_easy_init());
+  CURL *h = handles_->easy.get();
+  if (!h) return;
+  curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "https");
+  curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, "https");
+  curl_easy_setopt(h, CURLOPT_MAXREDIRS, kMaxRedirects);
+  curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L);
+  curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L);
+  // The floor is ours, whatever the system's OpenSSL configuration allows.
+  curl_easy_setopt(h, CURLOPT_SSLVERSION, long(CURL_SSLVERSION_TLSv1_2));
+  curl_easy_setopt(h, CURLOPT_CAINFO, nullptr);
+  curl_easy_setopt(h, CURLOPT_CAPATH, nullptr);
+  curl_easy_setopt(h, CURLOPT_SSL_CTX_FUNCTION, useTrustStore);
+  curl_easy_setopt(h, CURLOPT_SSL_CTX_DATA, handles_->store.get());
+  curl_easy_setopt(h, CURLOPT_COOKIEFILE, "");  // in-memory cookies, never written
+  curl_easy_setopt(h, CURLOPT_USERAGENT, kUserAgent);
+  curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT, kConnectTimeoutSeconds);
+  curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME, kStallSeconds);
+  curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
+  curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, appendBody);
+}
+
+HttpSession::~HttpSession() = default;
+
+std::optional<QByteArray> HttpSession::send(const Request &request) {
+  // A request started from inside the waiting hook of a running one would corrupt it.
+  if (runningOnThisThread()) return std::nullopt;
+  std::lock_guard lock(mutex_);
+  OwnerMark mark(&owner_);
+  return run(request);
+}
+
+bool HttpSession::configure(const Request &request, void *sink) {
+  CURL *h = handles_->easy.get();
+  if (!h || !handles_->multi || !handles_->store) return false;
+  const bool document = request.kind == Kind::Document;
+  curl_easy_setopt(h, CURLOPT_URL, request.url.constData());
+  curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, document ? 1L : 0L);
+  curl_easy_setopt(h, CURLOPT_TIMEOUT, request.timeoutSeconds);
+  // A document may take long to arrive but must keep arriving; a gateway reply has its time-out.
+  curl_easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, document ? kStallBytesPerSecond : 0L);
+  curl_easy_setopt(h, CURLOPT_MAXFILESIZE_LARGE, curl_off_t(request.maxBytes));
+  curl_easy_setopt(h, CURLOPT_WRITEDATA, sink);
+  if (request.post) {
+    curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE, long(request.body.size()));
+    curl_easy_setopt(h, CURLOPT_COPYPOSTFIELDS, request.body.constData());
+  } else {
+    curl_easy_setopt(h, CURLOPT_HTTPGET, 1L);
+  }
+  return true;
+}
+
+std::optional<QByteArray> HttpSession::run(const Request &request) {
+  Sink sink;
+  sink.maxBytes = request.maxBytes;
+  if (!configure(request, &sink)) return std::nullopt;
+  CURL *h = handles_->easy.get();
+  CURLM *multi = handles_->multi.get();
+  // Only the headers HTTP needs and the Part allows: no "Accept", no "Expect" round trip.
+  curl_slist *list = curl_slist_append(nullptr, "Accept:");
+  if (list) list = curl_slist_append(list, "Expect:");
+  if (list && request.formHeader)
+    list =
+        curl_slist_append(list, "Content-Type: application/x-www-form-urlencoded; charset=UTF-8");
+  CurlSlist headers(list);
+  curl_easy_setopt(h, CURLOPT_HTTPHEADER, headers.get());
+  if (!headers || curl_multi_add_handle(multi, h) != CURLM_OK) return std::nullopt;
+
+  WaitingHook::Scope waiting;
+  int running = 1;
+  bool ok = true;
+  while (running > 0) {
+    if (curl_multi_perform(multi, &running) != CURLM_OK) {
+      ok = false;
+      break;
+    }
+    if (running > 0) {
+      curl_multi_poll(multi, nullptr, 0, kPollMilliseconds, nullptr);
+      WaitingHook::call();
+    }
+  }
+  CURLcode result = CURLE_OK;
+  int queued = 0;
+  while (CURLMsg *msg = curl_multi_info_read(multi, &queued)) {
+    if (msg->msg == CURLMSG_DONE) result = msg->data.result;
+  }
+  curl_multi_remove_handle(multi, h);
+  curl_easy_setopt(h, CURLOPT_HTTPHEADER, nullptr);
+  curl_easy_setopt(h, CURLOPT_WRITEDATA, nullptr);
+
+  long opened = 0;
+  long status = 0;
+  curl_easy_getinfo(h, CURLINFO_NUM_CONNECTS, &opened);
+  curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);
+  connections_ += opened;
+  if (!ok || result != CURLE_OK) return std::nullopt;
+  if (request.kind == Kind::Document && (status < 200 || status > 299)) return std::nullopt;
+  return std::move(sink.body);
+}

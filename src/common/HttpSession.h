@@ -1,0 +1,57 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <thread>
+
+// One kept libcurl handle: consecutive requests reuse one TCP/TLS connection, cookies live in
+// memory for the life of the session, the trust store is built once. HTTPS only, TLS 1.2 at
+// least, server certificate always verified. One request at a time; any thread may use it.
+class HttpSession {
+ public:
+  enum class Kind {
+    Gateway,   // the HTTP status is not looked at; redirects are not followed
+    Document,  // a whole document: https-only redirects followed, only a final 2xx is data
+  };
+  struct Request {
+    QByteArray url;
+    QByteArray body;
+    bool post = false;
+    bool formHeader = true;
+    Kind kind = Kind::Gateway;
+    qint64 maxBytes = 0;      // a longer body is refused while it arrives
+    long timeoutSeconds = 0;  // 0: none, only a stalled transfer is abandoned
+  };
+
+  // Initialises libcurl and OpenSSL once. An object holding sessions calls it before it is
+  // complete, so that at exit it goes before the libraries' own clean-up.
+  static void initLibraries();
+
+  // caFile: extra PEM trust anchors added to the system's store.
+  explicit HttpSession(const std::optional<QString> &caFile);
+  ~HttpSession();
+  HttpSession(const HttpSession &) = delete;
+  HttpSession &operator=(const HttpSession &) = delete;
+
+  // The body, or none when nothing usable came back.
+  std::optional<QByteArray> send(const Request &request);
+  // True while this thread runs a request on it (a request started from the waiting hook).
+  bool runningOnThisThread() const { return owner_.load() == std::this_thread::get_id(); }
+  // TCP connections opened so far.
+  int64_t connectionsOpened() const { return connections_.load(); }
+
+ private:
+  struct Handles;
+  bool configure(const Request &request, void *sink);
+  std::optional<QByteArray> run(const Request &request);
+
+  std::unique_ptr<Handles> handles_;
+  std::mutex mutex_;
+  std::atomic<std::thread::id> owner_{};
+  std::atomic<int64_t> connections_{0};
+};

@@ -1,0 +1,82 @@
+#include "common/TransportState.h"
+
+#include <openssl/err.h>
+#include <openssl/pem.h>
+
+#include <QFile>
+#include <QFileInfo>
+
+#include "common/GatewaySettings.h"
+
+namespace {
+std::shared_ptr<EVP_PKEY> parsePublicKey(const QString &path) {
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly)) return nullptr;
+  const QByteArray pem = file.readAll();
+  std::unique_ptr<BIO, decltype(&BIO_free)> bio(BIO_new_mem_buf(pem.constData(), int(pem.size())),
+                                                BIO_free);
+  EVP_PKEY *key = bio ? PEM_read_bio_PUBKEY(bio.get(), nullptr, nullptr, nullptr) : nullptr;
+  if (!key) return nullptr;
+  return std::shared_ptr<EVP_PKEY>(key, EVP_PKEY_free);
+}
+}  // namespace
+
+TransportState::TransportState() {
+  HttpSession::initLibraries();
+}
+
+TransportState &TransportState::process() {
+  // Never destroyed: objects that outlive statics (test servers, exit handlers) may still
+  // reach it, and its libcurl and OpenSSL handles must not outlive those libraries' clean-up.
+  static TransportState *state = new TransportState;
+  return *state;
+}
+
+std::shared_ptr<HttpSession> TransportState::session() {
+  const std::optional<QString> caFile = GatewaySettings::caFile();
+  std::lock_guard lock(mutex_);
+  // New anchors mean a new trust decision: never reuse a connection verified under others.
+  if (!session_ || caFile != sessionCaFile_) {
+    session_ = std::make_shared<HttpSession>(caFile);
+    sessionCaFile_ = caFile;
+  }
+  return session_;
+}
+
+std::optional<QByteArray> TransportState::send(const HttpSession::Request &request) {
+  const std::shared_ptr<HttpSession> kept = session();
+  if (!kept->runningOnThisThread()) return kept->send(request);
+  // Started from the waiting hook of a running request (a window's event loop): it gets a
+  // connection of its own rather than the kept one, which is in use.
+  return HttpSession(GatewaySettings::caFile()).send(request);
+}
+
+int64_t TransportState::connectionsOpened() {
+  std::lock_guard lock(mutex_);
+  return session_ ? session_->connectionsOpened() : 0;
+}
+
+EVP_PKEY *TransportState::gatewayPublicKey() {
+  const std::optional<QString> path = GatewaySettings::publicKeyFile();
+  std::optional<KeyOrigin> origin;
+  if (path) {
+    const QFileInfo info(*path);
+    origin = KeyOrigin{*path, info.lastModified(), info.exists() ? info.size() : -1};
+  }
+  std::lock_guard lock(mutex_);
+  if (origin != keyOrigin_) {
+    key_ = origin ? parsePublicKey(origin->path) : nullptr;
+    keyOrigin_ = origin;
+  }
+  ERR_clear_error();
+  if (!key_ || EVP_PKEY_up_ref(key_.get()) != 1) return nullptr;
+  return key_.get();
+}
+
+void TransportState::reset() {
+  std::lock_guard lock(mutex_);
+  session_.reset();
+  sessionCaFile_.reset();
+  key_.reset();
+  keyOrigin_.reset();
+}
