@@ -9,6 +9,7 @@ packages=(
   libssl-dev libxml2-dev libcurl4-openssl-dev libcpp-httplib-dev libsqlite3-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   fonts-noto-cjk xdg-utils xvfb xauth
+  clang libclang-rt-14-dev ninja-build
 )
 
 missing=()
