@@ -12,12 +12,12 @@
 #include "DataFolder.h"
 #include "GatewayContext.h"
 #include "GatewayService.h"
+#include "GuardedTlsServer.h"
+#include "LogText.h"
 #include "common/FileStore.h"
 
 namespace {
 constexpr size_t kMaxBodyBytes = 64 * 1024;  // the largest real request is a few kilobytes
-constexpr size_t kWorkerThreads = 16;
-constexpr time_t kReadTimeoutSeconds = 10;
 
 void printLine(const QString &line) {
   std::fputs((line + u'\n').toUtf8().constData(), stdout);
@@ -27,9 +27,9 @@ void logRequest(const httplib::Request &req, int status, const QString &rtnCode)
   // The operation only: never a parameter value or a session identifier.
   const std::string::size_type slash = req.path.rfind('/');
   const std::string op = slash == std::string::npos ? req.path : req.path.substr(slash + 1);
-  std::fprintf(stderr, "varo-devgateway: %s %s -> %d %s\n", req.method.c_str(), op.c_str(),
-               status < 0 ? 200 : status,
-               rtnCode.isEmpty() ? "" : ("rtnCode " + rtnCode).toUtf8().constData());
+  const std::string code = rtnCode.isEmpty() ? "" : ("rtnCode " + rtnCode).toStdString();
+  std::fprintf(stderr, "varo-devgateway: %s %s -> %d %s\n", printable(req.method).c_str(),
+               printable(op).c_str(), status < 0 ? 200 : status, printable(code).c_str());
 }
 
 void serveFile(httplib::Server &server, const char *pattern, const QString &file,
@@ -134,15 +134,13 @@ int GatewayServer::serve(const ServeOptions &options) {
     return 1;
   }
   SignalStop signalStop;
-  httplib::SSLServer server(folder.tlsCert().toUtf8().constData(),
-                            folder.tlsKey().toUtf8().constData());
+  GuardedTlsServer server(folder.tlsCert().toStdString(), folder.tlsKey().toStdString(),
+                          GuardedTlsServer::Limits{});
   if (!server.is_valid()) {
     std::fprintf(stderr, "varo-devgateway: cannot load the TLS certificate\n");
     return 1;
   }
   server.set_payload_max_length(kMaxBodyBytes);
-  server.set_read_timeout(kReadTimeoutSeconds, 0);
-  server.new_task_queue = [] { return new httplib::ThreadPool(kWorkerThreads); };
   GatewayService service(context);
   routeApi(server, service);
   serveFile(server, R"(/KVETH/pages/depCert\.html)", folder.www() + "/depCert.html",
@@ -160,6 +158,7 @@ int GatewayServer::serve(const ServeOptions &options) {
     std::fprintf(stderr, "varo-devgateway: cannot listen on %s:%d\n", host.c_str(), options.port);
     return 1;
   }
+  server.widenBacklog();
   context.origin = QStringLiteral("https://%1:%2").arg(options.host).arg(port);
   if (const auto demo = FileStore::readText(folder.demoFile()))
     std::fputs(demo->toUtf8().constData(), stdout);

@@ -74,7 +74,7 @@ GatewayService::HttpReply GatewayService::handle(const QString &operation,
     const auto replyKey =
         op->mode == Mode::Session ? std::optional(found.session.aesKey) : std::nullopt;
     if (found.state == SessionTable::State::Expired) {
-      return encrypt(ReplyDocument::refusal("1001", QStringLiteral("連線已逾時，請重新登入")),
+      return encrypt(ReplyDocument::refusal("1003", QStringLiteral("連線已逾時，請重新登入")),
                      replyKey);
     }
     session = found.session;

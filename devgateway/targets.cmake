@@ -9,7 +9,12 @@ add_executable(varo-devgateway
   DataFolder.cpp
   FormRequest.cpp
   GatewayDatabase.cpp
+  ClientGate.cpp
+  ConnectionThreads.cpp
   GatewayServer.cpp
+  GuardedTlsServer.cpp
+  LogText.cpp
+  TlsStream.cpp
   GatewayService.cpp
   ReplyDocument.cpp
   Secrets.cpp

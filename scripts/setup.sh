@@ -7,8 +7,9 @@ packages=(
   build-essential cmake pkg-config git ca-certificates openssl clang-format
   qt6-base-dev qt6-base-dev-tools libqt6core5compat6-dev libgl-dev
   libssl-dev libxml2-dev libcurl4-openssl-dev libcpp-httplib-dev libsqlite3-dev
-  libgtest-dev libgmock-dev googletest libbenchmark-dev
-  fonts-noto-cjk xdg-utils xvfb xauth
+  libgtest-dev libgmock-dev googletest libbenchmark-dev libxcb1-dev
+  libnss3-dev libnss3-tools chromium
+  fonts-noto-cjk xdg-utils xvfb xauth qt6-translations-l10n
   clang libclang-rt-14-dev ninja-build
 )
 

@@ -4,12 +4,23 @@
 #include <cstring>
 
 #include "ApplicationOptions.h"
+#include "common/CoreDumps.h"
 #include "controller/AppDelegate.h"
+#include "controller/QtTranslations.h"
+#include "controller/SessionEnding.h"
+#include "controller/SingleInstance.h"
 
 namespace {
 void nameApplication() {
   QCoreApplication::setApplicationName(QStringLiteral("varo"));
   QCoreApplication::setApplicationVersion(QString::fromLatin1(VAROLib::kClientVersion));
+}
+
+void bringToFront(QMainWindow *window) {
+  window->setWindowState((window->windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
+  window->show();
+  window->raise();
+  window->activateWindow();
 }
 
 // --help and --version answer on a terminal without a display.
@@ -24,6 +35,7 @@ bool textOnly(int argc, char *argv[]) {
 }  // namespace
 
 int main(int argc, char *argv[]) {
+  CoreDumps::disable();
   if (textOnly(argc, argv)) {
     QCoreApplication app(argc, argv);
     nameApplication();
@@ -34,7 +46,16 @@ int main(int argc, char *argv[]) {
   nameApplication();
   ApplicationOptions::applyOrExit(QApplication::arguments());
 
+  QtTranslations::install(&app);
+  SingleInstance instance;
+  if (instance.handToRunning()) return 0;
+  instance.listen();
+
   AppDelegate delegate;
+  QObject::connect(&instance, &SingleInstance::activationRequested, &delegate,
+                   [&delegate] { bringToFront(delegate.window()); });
+  SessionEnding ending;
+  QObject::connect(&ending, &SessionEnding::endRequested, &delegate, &AppDelegate::endSession);
   delegate.window()->show();
   // Start-up runs inside the event loop so that ending the application ends the loop.
   QTimer::singleShot(0, &delegate, &AppDelegate::applicationDidFinishLaunching);

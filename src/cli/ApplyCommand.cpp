@@ -38,7 +38,7 @@ class ApplyCommand : public IssuingCommand {
     if (checked != 0) return failWith(messageFor(checked, errMsg), checked);
     const QString path =
         out_.value_or(lib.getSysCfg(QStringLiteral("env.userPfxFilePath")).value_or(QString("")));
-    if (const auto problem = IssuedCertificate::passwordProblem(lib, path, pfxPassword_)) {
+    if (const auto problem = IssuedCertificate::saveProblem(lib, path, pfxPassword_)) {
       return failWith(*problem);
     }
     return applyAndSave(lib, out, path);
@@ -51,15 +51,10 @@ class ApplyCommand : public IssuingCommand {
     const int32_t code =
         lib.applyCert(lib.getCn().value_or(QString("")), &key, &cert, &record, &errMsg);
     if (code != 0) return failWith(messageFor(code, errMsg), code);
-    if (!IssuedCertificate::save(cert.value_or(QString("")), key.value_or(QString("")), path,
-                                 pfxPassword_)) {
-      return kExitFailure;
-    }
-    const int32_t certId = IssuedCertificate::certId(record);
-    const int32_t activated = lib.activeCert(certId, RegexText::folderOf(path), &errMsg);
-    if (activated != 0) return failWith(QStringLiteral("憑證申請失敗"), activated);
-    IssuedCertificate::print(out, path, certId, pfxPassword_);
-    return kExitOk;
+    const IssuedCertificate::Issued issued{cert.value_or(QString("")), key.value_or(QString("")),
+                                           record};
+    return IssuedCertificate::finish(lib, out, UnfinishedIssuance::Flow::Apply, issued, path,
+                                     pfxPassword_, RegexText::folderOf(path));
   }
 
   QString pin_;

@@ -1,5 +1,6 @@
 #include "cli/CliOutput.h"
 
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <cstdio>
@@ -8,11 +9,20 @@ void CliOutput::add(const QString &key, const QString &value) {
   fields_.append({key, value});
 }
 
+void CliOutput::addLine(const QString &key, const QString &line) {
+  lines_.append({key, line});
+}
+
 void CliOutput::print() const {
   QByteArray out;
   if (json_) {
     QJsonObject object;
     for (const auto &[key, value] : fields_) object.insert(key, value);
+    for (const auto &[key, line] : lines_) {
+      QJsonArray array = object.value(key).toArray();
+      array.append(line);
+      object.insert(key, array);
+    }
     out = QJsonDocument(object).toJson(QJsonDocument::Compact) + '\n';
   } else {
     for (const auto &[key, value] : fields_) {
@@ -20,6 +30,7 @@ void CliOutput::print() const {
       flat.replace(u'\n', u' ');
       out += (key + u'=' + flat + u'\n').toUtf8();
     }
+    for (const auto &entry : lines_) out += (entry.second + u'\n').toUtf8();
   }
   fwrite(out.constData(), 1, size_t(out.size()), stdout);
   fflush(stdout);

@@ -9,6 +9,8 @@ class CliOutput {
  public:
   explicit CliOutput(bool json) : json_(json) {}
   void add(const QString &key, const QString &value);
+  // A line printed as it is after the fields; in JSON, one entry of the array under the key.
+  void addLine(const QString &key, const QString &line);
   void print() const;
   // "varo-cli: <message> (<code>)" on stderr; no code when it is 0.
   static void error(const QString &message, int code = 0);
@@ -16,4 +18,5 @@ class CliOutput {
  private:
   bool json_;
   QList<QPair<QString, QString>> fields_;
+  QList<QPair<QString, QString>> lines_;
 };

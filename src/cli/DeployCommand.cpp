@@ -1,6 +1,7 @@
 // deploy and undeploy: the browser installation and removal pages.
 #include <algorithm>
 
+#include "cli/CliCertificateStores.h"
 #include "cli/CliCommand.h"
 #include "cli/GatewaySession.h"
 #include "cli/SignedInCommand.h"
@@ -50,10 +51,12 @@ class DeployCommand : public SignedInCommand {
         QStringLiteral("browser"),
         QStringLiteral("target browser, repeatable (default: the configuration's choice)"),
         QStringLiteral("NAME")));
+    CliCertificateStores::addOption(parser);
   }
   bool prepareCommand(const QCommandLineParser &parser, SecretSource &secrets,
                       QString *problem) override {
     if (!requireOption(parser, QStringLiteral("pfx"), &path_, problem)) return false;
+    if (!stores_.prepare(parser, secrets, problem)) return false;
     for (const QString &name : parser.values(QStringLiteral("browser"))) {
       const QString identifier = BrowserSelection::identifierForName(name);
       if (identifier.isEmpty()) {
@@ -71,6 +74,7 @@ class DeployCommand : public SignedInCommand {
     if (!session.open(id_, password_)) return kExitFailure;
     const ApplicationRegistry registry;
     BrowserDeployment deployment(lib, registry);
+    deployment.setCertificateStores(&stores_.stores());
     BrowserInfoList targets;
     QString problem;
     if (browsers_.isEmpty()) {
@@ -81,20 +85,24 @@ class DeployCommand : public SignedInCommand {
     lib.setCurrentPfxFilePath(path_);
     lib.setCurrentPfxFilePwd(pfxPassword_);
     const int32_t code = deployment.deployCert(path_, pfxPassword_, targets);
+    if (code == rc::kOk) {
+      out.add(QStringLiteral("page"), deployment.lastPagePath().value_or(QString()));
+      out.add(QStringLiteral("browsers"), identifiersOf(targets));
+    }
+    const bool allStores = CliCertificateStores::report(deployment.lastStoreReport(), out);
+    if (code == rc::kOk || !deployment.lastStoreReport().isEmpty()) out.print();
     if (code != rc::kOk) {
       return failWith(
           code == rc::kNoAnswer ? QStringLiteral("瀏覽器憑證安裝失敗") : messageFor(code), code);
     }
-    out.add(QStringLiteral("page"), deployment.lastPagePath().value_or(QString()));
-    out.add(QStringLiteral("browsers"), identifiersOf(targets));
-    out.print();
-    return kExitOk;
+    return allStores ? kExitOk : kExitFailure;
   }
 
  private:
   QString path_;
   QString pfxPassword_;
   QStringList browsers_;
+  CliCertificateStores stores_;
 };
 
 class UndeployCommand : public SignedInCommand {
@@ -103,23 +111,40 @@ class UndeployCommand : public SignedInCommand {
   QString summary() const override {
     return QStringLiteral("remove the certificate from every installed browser");
   }
+
+ protected:
+  void addCommandOptions(QCommandLineParser &parser) const override {
+    CliCertificateStores::addOption(parser);
+  }
+  bool prepareCommand(const QCommandLineParser &parser, SecretSource &secrets,
+                      QString *problem) override {
+    return stores_.prepare(parser, secrets, problem);
+  }
   int execute(CliOutput &out) override {
     VAROLib lib;
     GatewaySession session(lib);
     if (!session.open(id_, password_)) return kExitFailure;
     const ApplicationRegistry registry;
     BrowserDeployment deployment(lib, registry);
+    deployment.setCertificateStores(&stores_.stores());
     const int32_t code = deployment.removeDeploiedCert(lib.getCn().value_or(QString("")));
+    if (code == rc::kOk) {
+      out.add(QStringLiteral("page"), deployment.lastPagePath().value_or(QString()));
+      out.add(
+          QStringLiteral("browsers"),
+          identifiersOf(BrowserDiscovery::getBrowserInfo(registry).value_or(BrowserInfoList())));
+    }
+    const bool allStores = CliCertificateStores::report(deployment.lastStoreReport(), out);
+    if (code == rc::kOk || !deployment.lastStoreReport().isEmpty()) out.print();
     if (code != rc::kOk) {
       return failWith(
           code == rc::kNoAnswer ? QStringLiteral("瀏覽器憑證移除失敗") : messageFor(code), code);
     }
-    out.add(QStringLiteral("page"), deployment.lastPagePath().value_or(QString()));
-    out.add(QStringLiteral("browsers"),
-            identifiersOf(BrowserDiscovery::getBrowserInfo(registry).value_or(BrowserInfoList())));
-    out.print();
-    return kExitOk;
+    return allStores ? kExitOk : kExitFailure;
   }
+
+ private:
+  CliCertificateStores stores_;
 };
 }  // namespace
 

@@ -1,26 +1,40 @@
 #include "cli/IssuedCertificate.h"
 
 #include "cli/CliCommand.h"
+#include "common/OutputPath.h"
 #include "dialogs/core/PasswordPolicy.h"
 #include "gateway/ReplyReader.h"
 
-std::optional<QString> IssuedCertificate::passwordProblem(VAROLib &lib, const QString &path,
-                                                          const QString &password) {
+std::optional<QString> IssuedCertificate::saveProblem(VAROLib &lib, const QString &path,
+                                                      const QString &password) {
   lib.getSysCfg(QString(""));
-  return savePasswordViolation(path, password, password,
-                               PasswordPolicy::fromConfig(lib.getSvrCfg()));
+  if (auto problem = savePasswordViolation(path, password, password,
+                                           PasswordPolicy::fromConfig(lib.getSvrCfg()))) {
+    return problem;
+  }
+  if (!OutputPath::canSave(path)) {
+    return QStringLiteral("無法將憑證檔儲存於 %1：請指定可寫入的資料夾中的檔案名稱").arg(path);
+  }
+  return std::nullopt;
 }
 
-bool IssuedCertificate::save(const QString &b64Cert, const QString &privateKey, const QString &path,
-                             const QString &password) {
+int IssuedCertificate::finish(VAROLib &lib, CliOutput &out, UnfinishedIssuance::Flow flow,
+                              const Issued &issued, const QString &path, const QString &password,
+                              const std::optional<QString> &folder) {
   const RSAUtility pki;
-  const int32_t code = privateKey.isEmpty() ? pki.savePfxFile(b64Cert, path, password)
-                                            : pki.savePfxFile(b64Cert, privateKey, path, password);
-  if (code != 0) {
-    failWith(QStringLiteral("憑證檔儲存失敗，請檢查並確認您的憑證檔儲存資訊"), code);
-    return false;
+  const int32_t saved = issued.privateKey.isEmpty()
+                            ? pki.savePfxFile(issued.b64Cert, path, password)
+                            : pki.savePfxFile(issued.b64Cert, issued.privateKey, path, password);
+  if (saved != 0) return failWith(UnfinishedIssuance::saveFailed(flow, saved));
+  const int32_t id =
+      issued.record ? ReplyReader::leadingInt(issued.record->value(QStringLiteral("certId"))) : 0;
+  std::optional<QString> errMsg;
+  const int32_t activated = lib.activeCert(id, folder, &errMsg);
+  if (activated != 0) {
+    return failWith(UnfinishedIssuance::activationFailed(flow, path, activated));
   }
-  return true;
+  print(out, path, id, password);
+  return kExitOk;
 }
 
 void IssuedCertificate::print(CliOutput &out, const QString &path, int32_t certId,
@@ -35,8 +49,4 @@ void IssuedCertificate::print(CliOutput &out, const QString &path, int32_t certI
     }
   }
   out.print();
-}
-
-int32_t IssuedCertificate::certId(const std::optional<CertInfo> &record) {
-  return record ? ReplyReader::leadingInt(record->value(QStringLiteral("certId"))) : 0;
 }

@@ -63,7 +63,7 @@ class RenewCommand : public IssuingCommand {
 
   int renewAndSave(VAROLib &lib, CliOutput &out, const QString &oldPath, const QString &oldPwd,
                    const QString &path) {
-    if (const auto problem = IssuedCertificate::passwordProblem(lib, path, pfxPassword_)) {
+    if (const auto problem = IssuedCertificate::saveProblem(lib, path, pfxPassword_)) {
       return failWith(*problem);
     }
     std::optional<QString> cert, errMsg;
@@ -71,14 +71,9 @@ class RenewCommand : public IssuingCommand {
     const int32_t code =
         lib.renewCert(lib.getCn().value_or(QString("")), oldPath, oldPwd, &cert, &record, &errMsg);
     if (code != 0) return failWith(messageFor(code, errMsg), code);
-    if (!IssuedCertificate::save(cert.value_or(QString("")), QString(""), path, pfxPassword_)) {
-      return kExitFailure;
-    }
-    const int32_t certId = IssuedCertificate::certId(record);
-    const int32_t activated = lib.activeCert(certId, std::nullopt, &errMsg);
-    if (activated != 0) return failWith(QStringLiteral("憑證更新失敗!!"), activated);
-    IssuedCertificate::print(out, path, certId, pfxPassword_);
-    return kExitOk;
+    const IssuedCertificate::Issued issued{cert.value_or(QString("")), QString(""), record};
+    return IssuedCertificate::finish(lib, out, UnfinishedIssuance::Flow::Renew, issued, path,
+                                     pfxPassword_, std::nullopt);
   }
 
   std::optional<QString> oldPfx_;

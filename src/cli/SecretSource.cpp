@@ -4,24 +4,45 @@
 #include <unistd.h>
 
 #include <QFile>
-#include <QTextStream>
+#include <QFileInfo>
 #include <cstdio>
+#include <functional>
 
 namespace {
-QString firstLine(const QByteArray &bytes) {
-  QByteArray line = bytes.left(bytes.indexOf('\n') < 0 ? bytes.size() : bytes.indexOf('\n'));
-  if (line.endsWith('\r')) line.chop(1);
-  return QString::fromUtf8(line);
-}
+// A secret is one line; more than this without a line break is not a password file.
+constexpr qsizetype kMaxSecretBytes = 4096;
 
-QString readLineFromStdin() {
+// Reads up to the first line break, at most kMaxSecretBytes; none when the line is longer.
+// The buffer is wiped once the text has been taken from it.
+std::optional<QString> firstLine(const std::function<int()> &nextByte) {
   QByteArray line;
+  line.reserve(kMaxSecretBytes + 1);
   int c = 0;
-  while ((c = fgetc(stdin)) != EOF && c != '\n') line.append(char(c));
-  return firstLine(line);
+  while ((c = nextByte()) >= 0 && c != '\n' && line.size() <= kMaxSecretBytes) line.append(char(c));
+  std::optional<QString> text;
+  if (line.size() <= kMaxSecretBytes) {
+    if (line.endsWith('\r')) line.chop(1);
+    text = QString::fromUtf8(line);
+  }
+  line.fill('\0');
+  return text;
 }
 
-QString askWithoutEcho(const QString &prompt) {
+std::optional<QString> readLineFromStdin() {
+  return firstLine([] {
+    const int c = fgetc(stdin);
+    return c == EOF ? -1 : c;
+  });
+}
+
+std::optional<QString> readLineFromFile(QFile &file) {
+  return firstLine([&file] {
+    char c = 0;
+    return file.getChar(&c) ? int(static_cast<unsigned char>(c)) : -1;
+  });
+}
+
+std::optional<QString> askWithoutEcho(const QString &prompt) {
   fprintf(stderr, "%s: ", prompt.toUtf8().constData());
   fflush(stderr);
   termios old{};
@@ -29,7 +50,7 @@ QString askWithoutEcho(const QString &prompt) {
   termios quiet = old;
   quiet.c_lflag &= ~tcflag_t(ECHO);
   tcsetattr(STDIN_FILENO, TCSANOW, &quiet);
-  const QString secret = readLineFromStdin();
+  const auto secret = readLineFromStdin();
   tcsetattr(STDIN_FILENO, TCSANOW, &old);
   fprintf(stderr, "\n");
   return secret;
@@ -39,23 +60,29 @@ QString askWithoutEcho(const QString &prompt) {
 std::optional<QString> SecretSource::read(const std::optional<QString> &fileOption,
                                           const QString &prompt, const QString &optionName,
                                           QString *problem) {
+  std::optional<QString> secret;
   if (fileOption && *fileOption == QStringLiteral("-")) {
     if (stdinUsed_) {
       *problem = QStringLiteral("只有一個密碼可以由標準輸入讀取 (%1)").arg(optionName);
       return std::nullopt;
     }
     stdinUsed_ = true;
-    return readLineFromStdin();
-  }
-  if (fileOption) {
+    secret = readLineFromStdin();
+  } else if (fileOption) {
     QFile file(*fileOption);
-    if (!file.open(QIODevice::ReadOnly)) {
+    if (QFileInfo(*fileOption).isDir() || !file.open(QIODevice::ReadOnly)) {
       *problem = QStringLiteral("無法讀取 %1 指定的檔案").arg(optionName);
       return std::nullopt;
     }
-    return firstLine(file.readAll());
+    secret = readLineFromFile(file);
+  } else if (isatty(STDIN_FILENO) && !stdinUsed_) {
+    secret = askWithoutEcho(prompt);
+  } else {
+    *problem = QStringLiteral("缺少 %1").arg(optionName);
+    return std::nullopt;
   }
-  if (isatty(STDIN_FILENO) && !stdinUsed_) return askWithoutEcho(prompt);
-  *problem = QStringLiteral("缺少 %1").arg(optionName);
-  return std::nullopt;
+  if (!secret) {
+    *problem = QStringLiteral("%1 的第一行超過 %2 位元組").arg(optionName).arg(kMaxSecretBytes);
+  }
+  return secret;
 }

@@ -1,5 +1,7 @@
 #include "cli/SignedInCommand.h"
 
+#include <QFileInfo>
+
 void addSecretOption(QCommandLineParser &parser, const QString &name, const QString &description) {
   parser.addOption(QCommandLineOption(
       name, description + QStringLiteral(" (first line; - = stdin)"), QStringLiteral("FILE")));
@@ -47,6 +49,8 @@ bool IssuingCommand::prepareCommand(const QCommandLineParser &parser, SecretSour
     return false;
   }
   out_ = optionalValue(parser, QStringLiteral("out"));
+  // A bare file name means the current folder, as for any command-line tool.
+  if (out_ && !out_->trimmed().isEmpty()) out_ = QFileInfo(*out_).absoluteFilePath();
   return prepareIssuing(parser, secrets, problem) &&
          readSecret(parser, secrets, QStringLiteral("pfx-password-file"),
                     QStringLiteral("新憑證檔密碼"), &pfxPassword_, problem);

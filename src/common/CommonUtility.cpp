@@ -2,6 +2,7 @@
 
 #include <QStringDecoder>
 
+#include "common/BlockingWork.h"
 #include "common/Codec.h"
 #include "common/FileStore.h"
 #include "common/RegexText.h"
@@ -100,7 +101,8 @@ int32_t CommonUtility::httpConnect(const QString &url, const QString &connectMet
                                    const std::optional<ParamMap> &dataSend,
                                    std::optional<QByteArray> *responseData) const {
   SystemLog::write(QStringLiteral("begin http"));
-  return HttpExchange::connect(url, connectMethod, dataSend, responseData);
+  return BlockingWork::call(
+      [&] { return HttpExchange::connect(url, connectMethod, dataSend, responseData); });
 }
 
 namespace {
@@ -137,7 +139,7 @@ std::optional<QByteArray> CommonUtility::httpDownload(const QString &url) const 
 }
 
 bool CommonUtility::httpDownloadAsFile(const QString &url, const QString &filePath) const {
-  const auto body = HttpExchange::fetch(url);
+  const auto body = BlockingWork::call([&] { return HttpExchange::fetch(url); });
   if (!body || body->isEmpty()) return false;
   return saveFile(filePath, body);
 }

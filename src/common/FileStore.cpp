@@ -1,6 +1,7 @@
 #include "common/FileStore.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <QDir>
 #include <QFile>
@@ -8,6 +9,7 @@
 #include <QSaveFile>
 #include <QStandardPaths>
 #include <QStringDecoder>
+#include <cerrno>
 
 #include "common/RegexText.h"
 #include "common/SystemLog.h"
@@ -24,6 +26,16 @@ QString normalised(const QString &path) {
 bool insidePrivateFolder(const QString &path) {
   const QString folder = QDir::cleanPath(FileStore::privateKeyFolder());
   return QDir::cleanPath(QFileInfo(path).absolutePath()) == folder;
+}
+
+// QSaveFile syncs before its rename too, but ignores the result.
+bool syncedToDisk(QSaveFile &file) {
+  const int fd = file.handle();
+  if (fd < 0) return false;
+  while (::fsync(fd) != 0) {
+    if (errno != EINTR) return false;
+  }
+  return true;
 }
 
 constexpr QFileDevice::Permissions kOwnerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
@@ -55,18 +67,17 @@ bool FileStore::save(const QString &path, const std::optional<QByteArray> &data,
   if (copy.isEmpty()) return false;
   const QString folder = RegexText::folderOf(copy);
   SystemLog::write(logLine("save file to: %@", folder));
-  makeDir(folder);
+  // A bare file name has no folder part: it goes into the current folder.
+  if (copy.contains(u'/')) makeDir(folder);
 
   QSaveFile file(path);
   if (!file.open(QIODevice::WriteOnly)) return false;
   if (access == Access::OwnerOnly || insidePrivateFolder(path)) {
     if (!file.setPermissions(kOwnerOnly)) return false;
   }
-  if (file.write(*data) != data->size()) {
-    file.cancelWriting();
-    return false;
-  }
-  return file.commit();
+  // Every step is checked before the rename: a full disk must never replace a good file
+  // with a short one. Leaving without commit() discards the temporary file.
+  return file.write(*data) == data->size() && file.flush() && syncedToDisk(file) && file.commit();
 }
 
 bool FileStore::save(const QString &path, const QByteArray &data, Access access) {
@@ -91,6 +102,21 @@ std::optional<QByteArray> FileStore::read(const QString &path) {
   QFile file(path);
   if (QFileInfo(path).isDir() || !file.open(QIODevice::ReadOnly)) return std::nullopt;
   return file.readAll();
+}
+
+std::optional<QByteArray> FileStore::read(const QString &path, qint64 maxBytes) {
+  QFile file(path);
+  if (QFileInfo(path).isDir() || !file.open(QIODevice::ReadOnly)) return std::nullopt;
+  // A regular file is judged by its size; a device or pipe by reading one byte too many.
+  if (!file.isSequential() && file.size() > maxBytes) return std::nullopt;
+  QByteArray bytes;
+  while (bytes.size() <= maxBytes) {
+    const QByteArray chunk = file.read(maxBytes + 1 - bytes.size());
+    if (chunk.isEmpty()) break;
+    bytes += chunk;
+  }
+  if (bytes.size() > maxBytes || file.error() != QFileDevice::NoError) return std::nullopt;
+  return bytes;
 }
 
 void FileStore::remove(const QString &path) {

@@ -15,7 +15,9 @@ class FileStore {
   // Home folder + "/.zelp"; never creates it.
   static QString privateKeyFolder();
 
-  // Writes all bytes or nothing: the file is replaced only once the new content is complete.
+  // Writes all bytes or nothing: the file is replaced only once the new content is complete
+  // and synced to disk; any failure keeps the old file. A bare file name means the current
+  // folder.
   // Folders on the way are created; files in the private working folder are always owner-only.
   static bool save(const QString &path, const std::optional<QByteArray> &data,
                    Access access = Access::Default);
@@ -23,6 +25,8 @@ class FileStore {
   static bool save(const QString &path, const QString &text, Access access = Access::Default);
   static std::optional<QString> readText(const QString &path);
   static std::optional<QByteArray> read(const QString &path);
+  // None also when the file holds more than maxBytes; never reads more than that.
+  static std::optional<QByteArray> read(const QString &path, qint64 maxBytes);
   static void remove(const QString &path);
   static void removeMatching(const QString &folder, const QString &pattern);
   static void makeDir(const QString &folder);

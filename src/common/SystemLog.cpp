@@ -1,9 +1,13 @@
 #include "common/SystemLog.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <syslog.h>
+#include <unistd.h>
 
 #include <QFile>
 #include <QMutex>
+#include <cerrno>
 
 namespace {
 QMutex &sinkMutex() {
@@ -13,6 +17,26 @@ QMutex &sinkMutex() {
 SystemLog::Sink &installedSink() {
   static SystemLog::Sink sink;
   return sink;
+}
+
+// The lines tell what the user did and hold replies: owner-only, like the user's other
+// private files, also when the file was made earlier with a wider mode.
+void appendToFile(const QString &path, const QByteArray &bytes) {
+  const int fd =
+      ::open(QFile::encodeName(path).constData(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
+  if (fd < 0) return;
+  struct stat info {};
+  if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && (info.st_mode & 077) != 0) {
+    ::fchmod(fd, 0600);
+  }
+  qsizetype written = 0;
+  while (written < bytes.size()) {
+    const ssize_t n = ::write(fd, bytes.constData() + written, size_t(bytes.size() - written));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    written += n;
+  }
+  ::close(fd);
 }
 }  // namespace
 
@@ -25,8 +49,7 @@ void SystemLog::write(const QString &line) {
   // VARO_LOG_FILE sends the lines to a file instead (for inspecting a run).
   static const QString logFile = qEnvironmentVariable("VARO_LOG_FILE");
   if (!logFile.isEmpty()) {
-    QFile file(logFile);
-    if (file.open(QIODevice::Append)) file.write(line.toUtf8() + '\n');
+    appendToFile(logFile, line.toUtf8() + '\n');
     return;
   }
   static const bool opened = [] {

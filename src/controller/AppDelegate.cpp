@@ -7,16 +7,17 @@
 
 #include "common/ResultCodes.h"
 #include "common/SystemLog.h"
-#include "common/WaitingHook.h"
 #include "controller/ActivityMonitor.h"
 #include "controller/BackgroundColorButton.h"
 #include "controller/IdentityNumber.h"
+#include "controller/IdleCountdownView.h"
 #include "controller/UserInterfaceUtility.h"
 #include "controller/VAROMask.h"
 #include "controller/WaitingAlert.h"
+#include "controller/X11ActivityFilter.h"
 #include "deployment/ui/DeploymentFlow.h"
 #include "deployment/ui/DeploymentHost.h"
-#include "platform/DesktopServices.h"
+#include "platform/PackageOpener.h"
 #include "ui_AppDelegate.h"
 
 // Resources of a static library are registered by hand.
@@ -67,10 +68,9 @@ AppDelegate::AppDelegate(QObject *parent)
   ui_->setupUi(window_.get());
   paintPanel(ui_->loginPanel, QColor(0x1d, 0x35, 0x57), true);
   paintPanel(ui_->commandPanel, QColor(0x24, 0x47, 0x6b), false);
-  // While the core waits for the gateway or a key, the window keeps painting and its timers
-  // run, but no click or key reaches it.
-  WaitingHook::set([] { QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents); });
   connectActions();
+  // Slow steps of the core run on a worker while the window paints, ticks and drops input.
+  installDesktopBehaviour();
   setSignedOutState();
 }
 
@@ -89,6 +89,7 @@ void AppDelegate::applicationDidFinishLaunching() {
   if (!doVersionCheck()) return;
   ui_->txtUserIdNo->setFocus(Qt::OtherFocusReason);
   initUI();
+  restoreRememberedValues();
 }
 
 void AppDelegate::initUI() {
@@ -134,7 +135,7 @@ void AppDelegate::runUpdate() {
     return;
   }
   doAlert(kDownloadDone);
-  if (!DesktopServices::openWithDefaultApplication(package)) doAlert(kInstallerFailed);
+  if (!PackageOpener::open(package)) doAlert(kInstallerFailed);
 }
 
 VAROLib &AppDelegate::getVAROlib() {
@@ -238,10 +239,12 @@ void AppDelegate::showMask(const std::optional<QString> &prompt) {
 
 void AppDelegate::showIdle(const QString &prompt) {
   ensureMask()->showIdle(prompt);
+  idleView_->show(prompt);
 }
 
 void AppDelegate::hideMask() {
   if (mask_) mask_->hide();
+  idleView_->hide();
 }
 
 // ======================================================================================= fields

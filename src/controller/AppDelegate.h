@@ -18,6 +18,9 @@
 #include "gateway/VAROLib.h"
 
 class ActivityMonitor;
+class IdleCountdownView;
+class OffThreadRunner;
+class X11ActivityFilter;
 class BackgroundColorButton;
 class QCheckBox;
 class QDialog;
@@ -94,6 +97,8 @@ class AppDelegate : public QObject,
   bool isUserLogin() const;
   void registerEventMonitor();
   void checkIdle();
+  // Ended from outside (signal, desktop session): signs out at the gateway, no question asked.
+  void endSession();
 
   // --- Overlay
   // ---------------------------------------------------------------------------------------
@@ -173,6 +178,8 @@ class AppDelegate : public QObject,
   QTableView *tvClntCertInfo() const;
   QLabel *lblPfxFilePath() const;
   VAROMask *mask() const { return mask_; }
+  OffThreadRunner *runner() const { return runner_; }
+  IdleCountdownView *idleCountdownView() const { return idleView_; }
 
   QString currentFnStatus() const { return currentFnStatus_; }
   void setCurrentFnStatus(const QString &value) { currentFnStatus_ = value; }
@@ -220,6 +227,16 @@ class AppDelegate : public QObject,
   void startSessionTimers();
   void onActivity();
   void terminateApplication();
+  // Desktop behaviour around the specified flows: closing, waiting, a lost session.
+  void installDesktopBehaviour();
+  bool mayCloseWindow();
+  void confirmSignOutAndEnd();
+  bool raiseWaitOverlay();
+  void afterBlockingWork();
+  void endLostSession();
+  void returnToSignInForm();
+  void signInFromKeyboard();
+  void restoreRememberedValues();
   // Timer ticks wait while a gateway request or a waiting alert runs.
   bool ticksHeld() const;
   int runAlert(const QString &title, const QString &message, const QStringList &buttons);
@@ -229,6 +246,8 @@ class AppDelegate : public QObject,
   void applicationSaved(const QString &cn, int returnCode);
   void renewalAgreed(const QString &cn, int returnCode);
   void renewalSaved(const QString &cn, const std::optional<CertInfo> &record, int returnCode);
+  // The file the save dialog wrote last.
+  QString savedFilePath() const;
   // Replaces the dialog of one kind; the previous one goes once its events are done.
   template <typename Dialog>
   Dialog *replaceDialog(QPointer<Dialog> &slot);
@@ -236,7 +255,10 @@ class AppDelegate : public QObject,
   std::unique_ptr<QMainWindow> window_;
   std::unique_ptr<Ui::AppDelegate> ui_;
   VAROMask *mask_ = nullptr;
+  OffThreadRunner *runner_ = nullptr;
+  IdleCountdownView *idleView_ = nullptr;
   ActivityMonitor *activityMonitor_ = nullptr;
+  std::unique_ptr<X11ActivityFilter> x11Activity_;
   QTimer *keepAliveTimer_ = nullptr;
   QTimer *idleTimer_ = nullptr;
   IdleClock idleClock_;

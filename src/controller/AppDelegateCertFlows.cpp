@@ -3,6 +3,7 @@
 #include "checks/QORBirthdayWindow.h"
 #include "checks/UserAgreementWindowController.h"
 #include "controller/AppDelegate.h"
+#include "dialogs/core/UnfinishedIssuance.h"
 #include "gateway/ReplyReader.h"
 
 namespace {
@@ -10,6 +11,12 @@ int32_t certIdOf(const std::optional<CertInfo> &record) {
   return record ? ReplyReader::leadingInt(record->value(QStringLiteral("certId"))) : 0;
 }
 }  // namespace
+
+QString AppDelegate::savedFilePath() const {
+  const ResultMap saved = savePfxFileWindowResult_.value_or(ResultMap());
+  return saved.value(QStringLiteral("pfxFilePath")) + u'/' +
+         saved.value(QStringLiteral("pfxFileName"));
+}
 
 // ============================================================================ application
 
@@ -92,8 +99,10 @@ void AppDelegate::applicationSaved(const QString &cn, int returnCode) {
   const QString folder =
       savePfxFileWindowResult_.value_or(ResultMap()).value(QStringLiteral("pfxFilePath"));
   std::optional<QString> errMsg;
-  if (getVAROlib().activeCert(certIdOf(applyCertInfo_), folder, &errMsg) != 0) {
-    doAlert(QStringLiteral("憑證申請失敗"));
+  const int32_t activated = getVAROlib().activeCert(certIdOf(applyCertInfo_), folder, &errMsg);
+  if (activated != 0) {
+    doAlert(UnfinishedIssuance::activationFailed(UnfinishedIssuance::Flow::Apply, savedFilePath(),
+                                                 activated));
     hideMask();
   } else {
     showMask(QStringLiteral("已完成憑證儲存"));
@@ -183,8 +192,10 @@ void AppDelegate::renewalSaved(const QString &cn, const std::optional<CertInfo> 
   if (returnCode != kSheetConfirmed) return;
   showMask(QStringLiteral("正在回報憑證儲存狀態"));
   std::optional<QString> errMsg;
-  if (getVAROlib().activeCert(certIdOf(record), std::nullopt, &errMsg) != 0) {
-    doAlert(QStringLiteral("憑證更新失敗!!"));
+  const int32_t activated = getVAROlib().activeCert(certIdOf(record), std::nullopt, &errMsg);
+  if (activated != 0) {
+    doAlert(UnfinishedIssuance::activationFailed(UnfinishedIssuance::Flow::Renew, savedFilePath(),
+                                                 activated));
     hideMask();
   } else {
     showMask(QStringLiteral("憑證更新已完成"));

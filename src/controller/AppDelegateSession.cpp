@@ -7,7 +7,10 @@
 #include "controller/ActivityMonitor.h"
 #include "controller/AppDelegate.h"
 #include "controller/BackgroundColorButton.h"
+#include "controller/OffThreadRunner.h"
+#include "controller/RememberedValues.h"
 #include "controller/VAROMask.h"
+#include "controller/X11ActivityFilter.h"
 #include "platform/ui/DesktopReveal.h"
 #include "ui_AppDelegate.h"
 
@@ -119,12 +122,17 @@ int32_t AppDelegate::doLogin() {
   const int32_t result = lib.login(idno, pwd, &errMsg);
   if (result != 0) {
     doAlert(errMsg && !errMsg->isEmpty() ? *errMsg : kLoginFailed);
+    validPasswordField()->setFocus(Qt::OtherFocusReason);
+    validPasswordField()->selectAll();
     return result;
   }
+  RememberedValues::setLastIdno(idno);
   setUserLogin(true);
   startSessionTimers();
   doAlert(kLoginDone);
-  setCurrentPfxFilePath(lib.getSysCfg(QStringLiteral("env.userPfxFilePath")));
+  const auto remembered = RememberedValues::pfxFilePath(idno);
+  setCurrentPfxFilePath(remembered ? remembered
+                                   : lib.getSysCfg(QStringLiteral("env.userPfxFilePath")));
   const QList<QWidget *> signInFields = {ui_->txtUserIdNo, ui_->txtLoginPwd, ui_->txtSecureLoginPwd,
                                          ui_->chkShowPwdPlainText};
   for (QWidget *field : signInFields) field->setEnabled(false);
@@ -162,21 +170,21 @@ bool AppDelegate::isUserLogin() const {
 
 // ================================================================ keep-alive and idle clock
 
-// Installed once: signing out always ends the application.
+// Made once; a sign-in after a lost session starts them again.
 void AppDelegate::startSessionTimers() {
   if (!keepAliveTimer_) {
     keepAliveTimer_ = new QTimer(this);
     keepAliveTimer_->setInterval(kKeepAliveMilliseconds);
     connect(keepAliveTimer_, &QTimer::timeout, this, &AppDelegate::doIAmAlive);
-    keepAliveTimer_->start();
   }
+  keepAliveTimer_->start();
   registerEventMonitor();
   if (!idleTimer_) {
     idleTimer_ = new QTimer(this);
     idleTimer_->setInterval(kIdleTickMilliseconds);
     connect(idleTimer_, &QTimer::timeout, this, &AppDelegate::checkIdle);
-    idleTimer_->start();
   }
+  idleTimer_->start();
 }
 
 bool AppDelegate::ticksHeld() const {
@@ -196,11 +204,15 @@ void AppDelegate::doIAmAlive() {
     }
     return;
   }
+  OffThreadRunner::Quiet unseen(*runner_);
   getVAROlib().iAmAlive();
 }
 
 void AppDelegate::registerEventMonitor() {
   if (!activityMonitor_) activityMonitor_ = new ActivityMonitor([this] { onActivity(); }, this);
+  // Clicks on a window a sheet blocks never reach the monitor; they count all the same.
+  if (!x11Activity_)
+    x11Activity_ = std::make_unique<X11ActivityFilter>([this] { idleClock_.touch(); });
 }
 
 void AppDelegate::onActivity() {
@@ -222,6 +234,8 @@ void AppDelegate::checkIdle() {
       showIdle(tick.countDownText);
       break;
     case IdleClock::Tick::Action::Nothing:
+      // Activity the overlay never saw (on another window) still ends the count-down.
+      if (mask_ && mask_->idleMode()) hideMask();
       break;
   }
 }
@@ -279,6 +293,7 @@ void AppDelegate::setCurrentPfxFilePath(const std::optional<QString> &path) {
   }
   getVAROlib().setCurrentPfxFilePath(path);
   ui_->lblPfxFilePath->setText(*path);
+  RememberedValues::setPfxFilePath(getVAROlib().getUserIdno().value_or(QString()), *path);
 }
 
 void AppDelegate::setCurrentPfxFilePwd(const std::optional<QString> &pwd) {

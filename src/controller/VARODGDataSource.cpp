@@ -49,7 +49,9 @@ QVariant VARODGDataSource::headerData(int section, Qt::Orientation orientation, 
   if (role != Qt::DisplayRole || orientation != Qt::Horizontal || section >= kColumns.size()) {
     return {};
   }
-  return kColumns.at(section);
+  // The rows' keys are internal names; the reader sees what each column holds.
+  static const QStringList titles{QStringLiteral("項目"), QStringLiteral("內容")};
+  return titles.at(section);
 }
 
 namespace {

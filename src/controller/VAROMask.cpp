@@ -33,7 +33,8 @@ void VAROMask::showWithPrompt(const std::optional<QString> &prompt) {
   setGeometry(parentWidget() ? parentWidget()->rect() : QRect());
   if (!lblPrompt_) createPrompt();
   lblPrompt_->setText(prompt.value_or(QString()));
-  lblPrompt_->setVisible(true);
+  // An empty prompt would still paint its white strip across the window.
+  lblPrompt_->setVisible(!lblPrompt_->text().isEmpty());
   if (!progressBar_) createProgressBar();
   progressBar_->setVisible(true);
   raise();

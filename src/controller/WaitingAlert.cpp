@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QEventLoop>
+#include <QGridLayout>
 #include <QMainWindow>
 #include <QMessageBox>
 #include <QPushButton>
@@ -10,6 +11,25 @@
 
 namespace {
 const char *const kPositionProperty = "alertPosition";
+// Room beside the headline in a title bar (buttons, margins) and the bounds of an alert.
+constexpr int kTitleBarExtra = 160;
+constexpr int kMinimumWidth = 360;
+constexpr int kMaximumWidth = 640;
+
+// A message box is only as wide as its buttons need, which cuts its title short; this makes
+// it as wide as its headline and longest line, within bounds (longer lines wrap).
+void sizeToText(QMessageBox *alert, const QString &headline, const QString &body) {
+  const QFontMetrics metrics(alert->font());
+  int widest = metrics.horizontalAdvance(headline) + kTitleBarExtra;
+  for (const QString &line : body.split(u'\n')) {
+    widest = std::max(widest, metrics.horizontalAdvance(line));
+  }
+  widest = std::clamp(widest, kMinimumWidth, kMaximumWidth);
+  if (auto *grid = qobject_cast<QGridLayout *>(alert->layout())) {
+    grid->addItem(new QSpacerItem(widest, 0, QSizePolicy::Minimum, QSizePolicy::Fixed),
+                  grid->rowCount(), 0, 1, grid->columnCount());
+  }
+}
 
 QWidget *mainWindow() {
   for (QWidget *widget : QApplication::topLevelWidgets()) {
@@ -33,6 +53,7 @@ int WaitingAlert::runModalSheetForWindow(QWidget *window) {
   alert->setWindowTitle(headline_);
   alert->setText(headline_);
   alert->setInformativeText(body_);
+  sizeToText(alert.get(), headline_, body_);
   for (qsizetype i = 0; i < buttonTitles_.size(); ++i) {
     // The first button confirms; any other one is what Escape presses.
     const auto role = i == 0 ? QMessageBox::AcceptRole : QMessageBox::RejectRole;

@@ -15,6 +15,11 @@ class ReplyReader {
   // True only for a readable reply whose rtnCode is "0".
   bool succeeded() const { return rtnCode_ == QStringLiteral("0"); }
   const std::optional<QString> &rtnCode() const { return rtnCode_; }
+  // The session is unknown at the gateway (1002) or has expired there (1003): only signing in
+  // again helps.
+  bool sessionLost() const {
+    return rtnCode_ == QStringLiteral("1002") || rtnCode_ == QStringLiteral("1003");
+  }
   const std::optional<QString> &rtnMsg() const { return rtnMsg_; }
   QString value(const QString &xpath) const;
   // The leading decimal digits of the value (optional sign after white space); 0 otherwise.

@@ -1,5 +1,6 @@
 #include "gateway/VAROLib.h"
 
+#include "common/BlockingWork.h"
 #include "common/CommonUtility.h"
 #include "common/FileStore.h"
 #include "common/GatewaySettings.h"
@@ -81,7 +82,9 @@ QString VAROLib::getTargetUrl(const QString &operation) const {
 int32_t VAROLib::httpPubKeyEncPost(const QString &operation,
                                    const std::optional<ParamMap> &postParams,
                                    std::optional<QString> *dataOut) const {
-  return RSAUtility().httpPubKeyEncPost(getTargetUrl(operation), postParams, dataOut);
+  const QString url = getTargetUrl(operation);
+  return BlockingWork::call(
+      [&] { return RSAUtility().httpPubKeyEncPost(url, postParams, dataOut); });
 }
 
 int32_t VAROLib::httpAesEncPost(const QString &operation, const std::optional<ParamMap> &postParams,
@@ -89,7 +92,18 @@ int32_t VAROLib::httpAesEncPost(const QString &operation, const std::optional<Pa
   const auto key = getAesKey();
   // A key text under 16 bytes cannot supply an AES-128 key: treated as no session key.
   if (!key || key->toUtf8().size() < kAesKeyBytes) return 1;
-  return RSAUtility().httpAesEncPost(getTargetUrl(operation), key->toUtf8(), postParams, dataOut);
+  std::optional<QString> reply;
+  const QString url = getTargetUrl(operation);
+  // The ciphers, the exchange and the reading of the reply are one slow step.
+  const int32_t code = BlockingWork::call(
+      [&] { return RSAUtility().httpAesEncPost(url, key->toUtf8(), postParams, &reply); });
+  if (code == 0 && ReplyReader(reply).sessionLost()) sessionLost_ = true;
+  if (dataOut && reply) *dataOut = reply;
+  return code;
+}
+
+bool VAROLib::takeSessionLost() {
+  return sessionLost_.exchange(false);
 }
 
 QString VAROLib::getErrMsg(int32_t code) const {
@@ -109,6 +123,7 @@ int32_t VAROLib::login(const QString &id, const QString &pwd, std::optional<QStr
     return rc::kLoginRefused;
   }
   setUserIdno(id);
+  sessionLost_ = false;  // an earlier session's loss says nothing of this one
   setAesKey(r.value(QStringLiteral("//Root/aeskey")));
   setSessionId(r.value(QStringLiteral("//Root/sessionId")));
   setCn(r.value(QStringLiteral("//Root/cn")));

@@ -44,6 +44,9 @@ class VAROLib {
   int32_t httpAesEncPost(const QString &operation, const std::optional<ParamMap> &postParams,
                          std::optional<QString> *dataOut) const;
   QString getErrMsg(int32_t code) const;
+  // True once since the gateway last answered a session request with "session unknown" or
+  // "no session" (1002, 1003); reading it clears it.
+  bool takeSessionLost();
 
   // --- Session -------------------------------------------------------------------------
   int32_t login(const QString &id, const QString &pwd, std::optional<QString> *errMsg);
@@ -107,4 +110,5 @@ class VAROLib {
   std::optional<QString> currentPfxFilePwd_;
   std::optional<SvrCfg> svrCfg_;
   std::atomic<bool> pfxPathDerived_{false};
+  mutable std::atomic<bool> sessionLost_{false};
 };

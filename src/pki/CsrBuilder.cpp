@@ -95,8 +95,10 @@ int32_t CsrBuilder::create(const QString &cn, int32_t keyLength, std::optional<Q
   }
   const auto reqPem = requestPem(req.get());
   if (!reqPem) return failed("request PEM", rc::kCsrRequestObject);
+  // Without its key file a certificate issued for this request could never be stored
+  // (renewal keeps no other copy of the key): no request then.
+  if (!KeyFiles::store(QString::fromUtf8(*keyPem)))
+    return failed("key file", rc::kCsrKeyGeneration);
   if (csr) *csr = QString::fromLatin1(*reqPem);
-  // A key file that cannot be written does not undo the request.
-  KeyFiles::store(QString::fromUtf8(*keyPem));
   return rc::kOk;
 }

@@ -10,6 +10,8 @@
 #include "pki/RsaModulus.h"
 
 namespace {
+constexpr qsizetype kMaxKeyFileBytes = 1 << 20;
+
 // Plain system calls: the search reads hundreds of small files, and QFile's set-up per file
 // costs about as much as reading the modulus itself.
 class FileDescriptor {
@@ -32,6 +34,7 @@ class FileDescriptor {
       if (n < 0 && errno == EINTR) continue;
       if (n < 0) return std::nullopt;  // also a folder
       bytes.append(buffer, n);
+      if (bytes.size() > kMaxKeyFileBytes) return std::nullopt;  // no key file is this large
     }
   }
 

@@ -1,6 +1,7 @@
 #include "pki/Pkcs12PasswordChange.h"
 
 #include "common/ResultCodes.h"
+#include "common/SecretBytes.h"
 #include "pki/CertificateInput.h"
 #include "pki/Pkcs12Builder.h"
 #include "pki/Pkcs12Reader.h"
@@ -10,10 +11,10 @@ namespace {
 ossl::Pkcs12Ptr reencrypted(const QString &path, const QString &oldPassword,
                             const QString &newPassword, int32_t *code) {
   Pkcs12Reader::Contents contents;
-  *code = Pkcs12Reader::open(path, oldPassword.toUtf8(), nullptr, &contents);
+  *code = Pkcs12Reader::open(path, SecretBytes(oldPassword), nullptr, &contents);
   if (*code != rc::kOk) return nullptr;
   ossl::Pkcs12Ptr p12 =
-      Pkcs12Builder::build(newPassword.toUtf8(), friendlyNameOf(contents.cert.get()),
+      Pkcs12Builder::build(SecretBytes(newPassword), friendlyNameOf(contents.cert.get()),
                            contents.key.get(), contents.cert.get(), contents.chain.get());
   if (!p12) *code = rc::kNoAnswer;
   return p12;

@@ -5,20 +5,26 @@
 #include "common/FileStore.h"
 #include "common/ResultCodes.h"
 #include "pki/OpenSslProviders.h"
+#include "pki/Pkcs12WorkBound.h"
 
 int32_t Pkcs12Reader::open(const QString &path, const QByteArray &password, ossl::Pkcs12Ptr *p12,
                            Contents *contents) {
   OpenSslProviders::ensureLoaded();
-  const auto bytes = FileStore::read(path);
+  const auto bytes = FileStore::read(path, kMaxFileBytes);
   if (!bytes || bytes->isEmpty()) return rc::kPfxFileUnreadable;
   const unsigned char *p = reinterpret_cast<const unsigned char *>(bytes->constData());
   ERR_set_mark();
   ossl::Pkcs12Ptr parsed(d2i_PKCS12(nullptr, &p, long(bytes->size())));
-  const bool macOk =
-      parsed && PKCS12_verify_mac(parsed.get(), password.constData(), int(password.size())) == 1;
   ERR_pop_to_mark();
-  if (!parsed) return rc::kPfxFileUnreadable;
+  if (!parsed || !Pkcs12WorkBound::outerWithinBound(parsed.get())) return rc::kPfxFileUnreadable;
+  ERR_set_mark();
+  const bool macOk =
+      PKCS12_verify_mac(parsed.get(), password.constData(), int(password.size())) == 1;
+  ERR_pop_to_mark();
   if (!macOk) return rc::kPfxWrongPassword;
+  if (!Pkcs12WorkBound::innerWithinBound(parsed.get(), password)) {
+    return rc::kPfxContentsUnreadable;
+  }
   auto opened = takeApart(parsed.get(), password);
   if (!opened || !opened->key || !opened->cert) return rc::kPfxContentsUnreadable;
   if (p12) *p12 = std::move(parsed);

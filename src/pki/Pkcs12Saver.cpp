@@ -8,7 +8,7 @@
 #include "pki/Pkcs12Writer.h"
 
 Pkcs12Saver::Pkcs12Saver(const QString &b64Cert, const QString &path, const QString &password)
-    : b64Cert_(b64Cert), path_(path), password_(password.toUtf8()) {}
+    : b64Cert_(b64Cert), path_(path), password_(password) {}
 
 ossl::Pkcs12Ptr Pkcs12Saver::build(const CertificateInput &input, const QByteArray &keyPem) const {
   const ossl::PKeyPtr key = Pkcs12Builder::readPrivateKey(keyPem);
@@ -50,7 +50,8 @@ int32_t Pkcs12Saver::saveWithKeySearch() const {
     } else {
       last = buildAndWrite(*input, pem);
     }
-    if (last == rc::kOk) break;
+    // The key fitted but the file could not be written: other keys cannot help.
+    if (last != rc::kPfxKeyMismatch && verdict == KeyFileSearch::Verdict::Candidate && input) break;
   }
   return last;
 }

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <optional>
 
+#include "common/SecretBytes.h"
 #include "pki/OpenSslTypes.h"
 
 class CertificateInput;
@@ -31,5 +32,5 @@ class Pkcs12Saver {
 
   QString b64Cert_;
   QString path_;
-  QByteArray password_;
+  SecretBytes password_;  // wiped with the saver
 };

@@ -3,6 +3,7 @@
 #include <functional>
 
 #include "common/CommonUtility.h"
+#include "common/SecretBytes.h"
 #include "common/SystemLog.h"
 #include "pki/MessageCipher.h"
 #include "pki/OpenSslProviders.h"
@@ -85,9 +86,17 @@ int32_t RSAUtility::httpAesEncPost(const QString &url, const QByteArray &aesKey,
   std::optional<QString> reply;
   const int32_t code = CommonUtility().httpPost(url, wire, &reply);
   if (code != 0) return code;
+  std::optional<QString> text;
   readReply(
       reply, [&aesKey](const QByteArray &c) { return MessageCipher::decryptWithAes(aesKey, c); },
-      dataOut);
+      &text);
+  // A gateway that no longer knows the session has no key to answer with but its own: its
+  // refusal ("session unknown") comes in the public-key mode.
+  if (!text) {
+    readReply(
+        reply, [](const QByteArray &c) { return MessageCipher::decryptWithPublicKey(c); }, &text);
+  }
+  if (text && dataOut) *dataOut = text;
   return code;
 }
 
@@ -146,6 +155,7 @@ int32_t RSAUtility::decryptWithAes(const QByteArray &aesKey, const unsigned char
 
 // --- Key pairs, PKCS#12 files, PKCS#7 signatures and names -------------------------------
 // Thin forwarding to the classes that do each job.
+#include "common/BlockingWork.h"
 #include "common/ResultCodes.h"
 #include "pki/Asn1TimeText.h"
 #include "pki/CertInfoBuilder.h"
@@ -160,24 +170,27 @@ int32_t RSAUtility::decryptWithAes(const QByteArray &aesKey, const unsigned char
 
 int32_t RSAUtility::createCSR(const QString &cn, int32_t keyLength, std::optional<QString> *csr,
                               std::optional<QString> *privateKey) const {
-  return CsrBuilder::create(cn, keyLength, csr, privateKey);
+  return BlockingWork::call([&] { return CsrBuilder::create(cn, keyLength, csr, privateKey); });
 }
 
 int32_t RSAUtility::exportP12ToFile(const QString &b64Cert,
                                     const std::optional<QString> &b64PrivateKey,
                                     const QString &pfxFilePath, const QString &pfxFilePwd,
                                     std::optional<QString> * /*errMsg: never set*/) const {
-  return Pkcs12Saver(b64Cert, pfxFilePath, pfxFilePwd).exportWith(b64PrivateKey);
+  return BlockingWork::call(
+      [&] { return Pkcs12Saver(b64Cert, pfxFilePath, pfxFilePwd).exportWith(b64PrivateKey); });
 }
 
 int32_t RSAUtility::savePfxFile(const QString &b64Cert, const QString &b64PrivateKey,
                                 const QString &pfxFilePath, const QString &pfxFilePwd) const {
-  return Pkcs12Saver(b64Cert, pfxFilePath, pfxFilePwd).saveWithKey(b64PrivateKey);
+  return BlockingWork::call(
+      [&] { return Pkcs12Saver(b64Cert, pfxFilePath, pfxFilePwd).saveWithKey(b64PrivateKey); });
 }
 
 int32_t RSAUtility::savePfxFile(const QString &b64Cert, const QString &pfxFilePath,
                                 const QString &pfxFilePwd) const {
-  return Pkcs12Saver(b64Cert, pfxFilePath, pfxFilePwd).saveWithKeySearch();
+  return BlockingWork::call(
+      [&] { return Pkcs12Saver(b64Cert, pfxFilePath, pfxFilePwd).saveWithKeySearch(); });
 }
 
 int32_t RSAUtility::savePfxFile(PKCS12 *pkcs12, const QString &pfxFilePath) const {
@@ -188,7 +201,7 @@ int32_t RSAUtility::loadPfx(const QString &pfxFilePath, const QString &pfxFilePw
                             ossl::Pkcs12Ptr *pkcs12, std::optional<CertInfo> *certInfo) const {
   ossl::Pkcs12Ptr opened;
   Pkcs12Reader::Contents contents;
-  const int32_t code = Pkcs12Reader::open(pfxFilePath, pfxFilePwd.toUtf8(), &opened, &contents);
+  const int32_t code = Pkcs12Reader::open(pfxFilePath, SecretBytes(pfxFilePwd), &opened, &contents);
   if (code != rc::kOk) return code;
   if (certInfo) *certInfo = CertInfoBuilder::build(contents.cert.get());
   if (pkcs12) *pkcs12 = std::move(opened);
@@ -219,7 +232,7 @@ int32_t RSAUtility::loadPfx(const QString &pfxFilePath, const QString &pfxFilePw
   const auto p12Text = derBase64(p12Bytes.get(), p12Length);
   if (!p12Text) return rc::kOk;
   if (b64P12Cert) *b64P12Cert = p12Text;
-  const auto contents = Pkcs12Reader::takeApart(p12.get(), pfxFilePwd.toUtf8());
+  const auto contents = Pkcs12Reader::takeApart(p12.get(), SecretBytes(pfxFilePwd));
   if (!contents || !contents->cert) return rc::kPfxContentsUnreadable;
   unsigned char *certDer = nullptr;
   const int certLength = i2d_X509(contents->cert.get(), &certDer);
@@ -237,7 +250,8 @@ int32_t RSAUtility::checkPfxFile(const QString &pfxFilePath, const QString &pfxF
 
 int32_t RSAUtility::changePwd(const QString &pfxFilePath, const QString &pfxFileOldPwd,
                               const QString &pfxFileNewPwd) const {
-  return Pkcs12PasswordChange::run(pfxFilePath, pfxFileOldPwd, pfxFileNewPwd);
+  return BlockingWork::call(
+      [&] { return Pkcs12PasswordChange::run(pfxFilePath, pfxFileOldPwd, pfxFileNewPwd); });
 }
 
 QString RSAUtility::getX509NamePart(const X509_NAME *name, int nid) const {
@@ -262,7 +276,8 @@ int32_t RSAUtility::signPKCS7(const QString &pfxFilePath, const QString &pfxFile
 
 int32_t RSAUtility::signPKCS7(PKCS12 *p12Cert, const QString &p12CertPwd,
                               const QByteArray &plainText, std::optional<QByteArray> *sign) const {
-  return Pkcs7Signer::sign(p12Cert, p12CertPwd.toUtf8(), plainText, sign);
+  return BlockingWork::call(
+      [&] { return Pkcs7Signer::sign(p12Cert, SecretBytes(p12CertPwd), plainText, sign); });
 }
 
 std::optional<QMap<QString, QString>> RSAUtility::parseSubject(

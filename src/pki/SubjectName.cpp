@@ -1,40 +1,77 @@
 #include "pki/SubjectName.h"
 
-#include <QRegularExpression>
-
 namespace {
-// Spaces of every kind and tabs; line breaks stay.
+// Spaces of every kind and tabs; line breaks stay. What is trimmed off each rest.
 bool isBlank(QChar c) {
   return c == u'\t' || c.category() == QChar::Separator_Space;
 }
 
-QString trimmed(const QString &text) {
-  qsizetype begin = 0;
-  qsizetype end = text.size();
-  while (begin < end && isBlank(text.at(begin))) ++begin;
-  while (end > begin && isBlank(text.at(end - 1))) --end;
-  return text.mid(begin, end - begin);
+// White space between the parts of a pair: ASCII only, line breaks included.
+bool isSpace(QChar c) {
+  return c == u' ' || (c >= u'\t' && c <= u'\r');
 }
 
-// The last label=value pair after a comma; group 2 is greedy, the value holds no "=".
-const QRegularExpression &lastPair() {
-  static const QRegularExpression pattern(
-      QStringLiteral("^(\\s*(.+)\\s*,\\s*)?([a-zA-Z]+)\\s*=\\s*([^=]+)\\s*$"),
-      QRegularExpression::DotMatchesEverythingOption);
-  return pattern;
+bool isLabelLetter(QChar c) {
+  return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z');
+}
+
+// The text still to parse: [begin, end) of the whole, moved inwards only.
+struct Span {
+  const QString &text;
+  qsizetype begin;
+  qsizetype end;
+
+  QChar at(qsizetype i) const { return text.at(i); }
+  void trim() {
+    while (begin < end && isBlank(at(begin))) ++begin;
+    while (end > begin && isBlank(at(end - 1))) --end;
+  }
+};
+
+// Splits off the last "label=value" of the span, the way the pattern
+// ^(\s*(.+)\s*,\s*)?([a-zA-Z]+)\s*=\s*([^=]+)\s*$ does, but by walking each character
+// once: the value is all after the last "=", the label the letters before it, and a comma
+// must come before the label unless the label starts the span. False when the span is not
+// a pair list; otherwise the span shrinks to the rest (empty after the first pair).
+bool splitLastPair(Span &span, SubjectName::Parts &parts) {
+  qsizetype equals = span.end - 1;
+  while (equals >= span.begin && span.at(equals) != u'=') --equals;
+  if (equals < span.begin || equals + 1 >= span.end) return false;
+  qsizetype valueBegin = equals + 1;
+  while (valueBegin < span.end - 1 && isSpace(span.at(valueBegin))) ++valueBegin;
+
+  qsizetype labelEnd = equals;
+  while (labelEnd > span.begin && isSpace(span.at(labelEnd - 1))) --labelEnd;
+  qsizetype labelBegin = labelEnd;
+  while (labelBegin > span.begin && isLabelLetter(span.at(labelBegin - 1))) --labelBegin;
+  if (labelBegin == labelEnd) return false;
+
+  qsizetype restEnd = span.end;
+  if (labelBegin > span.begin) {
+    qsizetype comma = labelBegin;
+    while (comma > span.begin && isSpace(span.at(comma - 1))) --comma;
+    // A comma, with at least one character before it.
+    if (comma - 1 <= span.begin || span.at(comma - 1) != u',') return false;
+    restEnd = comma - 1;
+    while (span.begin < restEnd - 1 && isSpace(span.at(span.begin))) ++span.begin;
+  } else {
+    restEnd = span.begin;
+  }
+  parts.insert(span.text.mid(labelBegin, labelEnd - labelBegin),
+               span.text.mid(valueBegin, span.end - valueBegin));
+  span.end = restEnd;
+  span.trim();
+  return true;
 }
 }  // namespace
 
 std::optional<SubjectName::Parts> SubjectName::parse(const std::optional<QString> &text) {
   if (!text || text->isEmpty()) return std::nullopt;
   Parts parts;
-  QString rest = trimmed(*text);
-  while (!rest.isEmpty()) {
-    const QRegularExpressionMatch m = lastPair().match(rest);
-    // Text that is not a list of pairs would never shrink: it fails to parse as a whole.
-    if (!m.hasMatch()) return std::nullopt;
-    parts.insert(m.captured(3), m.captured(4));
-    rest = trimmed(m.captured(2));
+  Span rest{*text, 0, text->size()};
+  rest.trim();
+  while (rest.begin < rest.end) {
+    if (!splitLastPair(rest, parts)) return std::nullopt;
   }
   return parts;
 }

@@ -1,9 +1,7 @@
 #include "platform/ApplicationRegistry.h"
 
 #include <QFileInfo>
-#include <QProcess>
 
-#include "common/SystemLog.h"
 #include "platform/DesktopEntry.h"
 #include "platform/MimeAppsList.h"
 
@@ -59,15 +57,5 @@ bool ApplicationRegistry::openUrl(const QString &url, const QString &identifier)
   const auto path = pathForIdentifier(identifier);
   if (!path) return false;
   const auto entry = DesktopEntry::read(*path);
-  const auto commands = entry ? entry->commandsFor({url}) : std::nullopt;
-  if (!commands) {
-    SystemLog::write(QStringLiteral("desktop entry has no valid Exec line"));
-    return false;
-  }
-  bool started = true;
-  for (const QStringList &command : *commands) {
-    started = QProcess::startDetached(command.first(), command.mid(1), entry->workingDirectory()) &&
-              started;
-  }
-  return started;
+  return entry && entry->launch({url});
 }

@@ -3,8 +3,10 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFileInfo>
+#include <QProcess>
 #include <QStandardPaths>
 
+#include "common/SystemLog.h"
 #include "platform/ExecLine.h"
 #include "platform/KeyFile.h"
 #include "platform/XdgDirs.h"
@@ -65,4 +67,18 @@ std::optional<QList<QStringList>> DesktopEntry::commandsFor(const QStringList &u
   if (!exec_) return std::nullopt;
   return ExecLine::expand(*exec_, urls,
                           {icon_.value_or(QString()), name_.value_or(QString()), filePath_});
+}
+
+bool DesktopEntry::launch(const QStringList &urls) const {
+  const auto commands = commandsFor(urls);
+  if (!commands) {
+    SystemLog::write(QStringLiteral("desktop entry has no valid Exec line"));
+    return false;
+  }
+  bool started = true;
+  for (const QStringList &command : *commands) {
+    started =
+        QProcess::startDetached(command.first(), command.mid(1), workingDirectory()) && started;
+  }
+  return started;
 }

@@ -24,6 +24,9 @@ class DesktopEntry {
   // The argument vectors that open the addresses with this application; none when the Exec
   // line is not valid.
   std::optional<QList<QStringList>> commandsFor(const QStringList &urls) const;
+  // Starts the application on the addresses without waiting and without a shell; false when
+  // the Exec line is not valid or a process could not start.
+  bool launch(const QStringList &urls) const;
   // The working folder (Path key), "" when none.
   QString workingDirectory() const { return path_.value_or(QString()); }
 

@@ -1,15 +1,22 @@
 // Whole certificate journeys through varo-cli, each against a fresh development gateway.
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFileInfo>
 
 #include "CliRunner.h"
 #include "common/GatewaySettings.h"
 #include "gateway/VAROLib.h"
+#include "support/ChildProcess.h"
 
 namespace {
 const QString kPfxPassword = "Abcd1234!x";
 const QString kNewPassword = "Wxyz5678#q";
+
+QByteArray fileBytes(const QString &path) {
+  QFile file(path);
+  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
 
 class CliFlow : public ::testing::Test {
  protected:
@@ -140,5 +147,56 @@ TEST_F(CliFlow, ApplyRefusesWeakPasswordBeforeAnyKey) {
   EXPECT_TRUE(r.err.contains("密碼")) << r.err.toStdString();
   EXPECT_FALSE(QFileInfo::exists(home.file("weak.pfx")));
   EXPECT_FALSE(QFileInfo::exists(home.file(".zelp")));
+}
+// A disk that fills up after issuance: the old file stays, nothing is activated, the user is
+// told what is left, and the next apply finishes it (same application, same key file).
+TEST_F(CliFlow, FullDiskAfterIssuanceThenApplyAgain) {
+  const QString path = home.file("full/cert.pfx");
+  QDir().mkpath(home.file("full"));
+  QFile old(path);
+  ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+  old.write("the user's only copy");
+  old.close();
+  cli.childSetup = [] { ChildProcess::limitFileSize(2500); };  // a key file fits, a PKCS#12 not
+  const CliRun full = apply(path);
+  cli.childSetup = nullptr;
+  EXPECT_EQ(full.exitCode, 1);
+  const QString message = full.err.trimmed().section("varo-cli: ", 1);
+  EXPECT_TRUE(message.startsWith("憑證已核發但尚未完成")) << full.err.toStdString();
+  EXPECT_TRUE(message.endsWith("請重新執行申請以完成")) << full.err.toStdString();
+  EXPECT_EQ(fileBytes(path), QByteArray("the user's only copy"));
+  EXPECT_EQ(QDir(home.file("full")).entryList(QDir::Files | QDir::Hidden), QStringList{"cert.pfx"});
+  EXPECT_TRUE(fnStatus().startsWith('2'));  // issued, not activated
+
+  const CliRun again = apply(path);
+  ASSERT_EQ(again.exitCode, 0) << again.err.toStdString();
+  EXPECT_EQ(QDir(home.file(".zelp")).entryList(QDir::Files).size(), 1);
+  EXPECT_EQ(fields(info(path, kPfxPassword).out).value("certHash"),
+            fields(again.out).value("certHash"));
+  EXPECT_TRUE(fnStatus().startsWith('0'));
+}
+
+// The common mistakes with --out fail before anything is issued; a bare name is the current
+// folder.
+TEST_F(CliFlow, OutputPathCheckedBeforeIssuance) {
+  QDir().mkpath(home.file("folder.pfx"));
+  QFile file(home.file("plain"));
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  file.close();
+  for (const QString &bad : {home.file("folder.pfx"), home.file("plain/inside.pfx")}) {
+    const CliRun refused = apply(bad);
+    EXPECT_EQ(refused.exitCode, 1) << bad.toStdString();
+    EXPECT_TRUE(refused.err.contains("無法將憑證檔儲存於")) << refused.err.toStdString();
+  }
+  EXPECT_TRUE(QFileInfo(home.file("folder.pfx")).isDir());
+  EXPECT_FALSE(QFileInfo::exists(home.file(".zelp")));  // no key made, nothing issued
+  EXPECT_TRUE(fnStatus().startsWith('1'));
+
+  QDir().mkpath(home.file("work"));
+  cli.workingDirectory = home.file("work");
+  const CliRun bare = apply("name.p12");
+  ASSERT_EQ(bare.exitCode, 0) << bare.err.toStdString();
+  EXPECT_EQ(fields(bare.out).value("path"), home.file("work/name.p12"));
+  EXPECT_TRUE(QFileInfo(home.file("work/name.p12")).isFile());
 }
 }  // namespace

@@ -6,6 +6,7 @@
 #include <QMap>
 #include <QProcess>
 #include <QStringList>
+#include <functional>
 
 #include "support/DevGatewayProcess.h"
 #include "support/TempHome.h"
@@ -44,6 +45,8 @@ class CliRunner {
       env.insert("VARO_CA_FILE", gateway_->caFile());
     }
     process.setProcessEnvironment(env);
+    if (!workingDirectory.isEmpty()) process.setWorkingDirectory(workingDirectory);
+    if (childSetup) process.setChildProcessModifier(childSetup);
     process.start(VARO_CLI_PATH, args);
     process.waitForStarted();
     process.write(input);
@@ -52,6 +55,19 @@ class CliRunner {
     return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
             QString::fromUtf8(process.readAllStandardOutput()),
             QString::fromUtf8(process.readAllStandardError())};
+  }
+
+  // Sign-in options of the gateway's demo user.
+  QStringList demoSignIn() const {
+    return {"--id", gateway_->demoId(), "--password-file",
+            secret("login", gateway_->demoPassword())};
+  }
+  // The demo user applies for a certificate, saved to `out` under the password.
+  CliRun applyDemo(const QString &out, const QString &pfxPassword) const {
+    return run(QStringList{"apply"} + demoSignIn() +
+               QStringList{"--pin-file", secret("pin", gateway_->demoPin()), "--birthday",
+                           gateway_->demoBirthday(), "--pfx-password-file",
+                           secret("pfx", pfxPassword), "--out", out, "--accept-agreement"});
   }
 
   // A secret in a file of its own, as the command line takes it.
@@ -64,6 +80,10 @@ class CliRunner {
   }
 
   QString logPath() const { return home_.path() + "/varo.log"; }
+
+  // For the next runs: the current folder, and a set-up made in the child before it starts.
+  QString workingDirectory;
+  std::function<void()> childSetup;
 
   // Every file under $HOME that holds the text, but the given ones.
   QStringList filesHolding(const QString &text, const QStringList &allowedSuffixes) const {

@@ -3,8 +3,10 @@
 
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QThread>
 
 #include "CliRunner.h"
+#include "support/ChildProcess.h"
 
 namespace {
 const QString kPfxPassword = "Abcd1234!x";
@@ -53,6 +55,9 @@ TEST_F(Cli, UsageErrorsExitTwoBeforeAnyRequest) {
        "bad birthday"},
       {{"renew", "--id", "A1", "--password-file", "/dev/null", "--pfx-password-file", "/dev/null"},
        "agreement not accepted"},
+      {{"info", "--pfx", "x.pfx", "--pfx-password-file", "/dev/zero"},
+       "endless password file, never read whole"},
+      {{"info", "--pfx", "x.pfx", "--pfx-password-file", "/tmp"}, "folder as password file"},
   };
   for (const Case &c : cases) {
     const CliRun r = offline.run(c.args);
@@ -82,6 +87,53 @@ TEST_F(Cli, CheckVersionAndGatewayDown) {
   EXPECT_TRUE(down.err.trimmed().endsWith("(53701)"));
 }
 
+// The log holds what the user did and the gateway's replies: owner-only, also when the file
+// existed before with a wider mode.
+TEST_F(Cli, LogFileIsOwnerOnly) {
+  QFile earlier(cli.logPath());
+  ASSERT_TRUE(earlier.open(QIODevice::WriteOnly));
+  earlier.close();
+  earlier.setPermissions(QFileDevice::Permissions(0x0644));
+  ASSERT_EQ(cli.run({"check-version"}).exitCode, 0);
+  EXPECT_GT(QFileInfo(cli.logPath()).size(), 0);
+  EXPECT_EQ(QFile::permissions(cli.logPath()) & 0x0777, QFileDevice::Permissions(0x0600));
+  QFile::remove(cli.logPath());
+  ASSERT_EQ(cli.run({"check-version"}).exitCode, 0);
+  EXPECT_EQ(QFile::permissions(cli.logPath()) & 0x0777, QFileDevice::Permissions(0x0600));
+}
+
+// While varo-cli waits for a secret its memory is closed to the user's other processes
+// (not dumpable) and a crash writes no core.
+TEST(CliProcess, NotDumpableAndNoCores) {
+  // Both run without capabilities, as a user's processes do, so that only dumpability decides.
+  QProcess waiting;
+  waiting.setChildProcessModifier(ChildProcess::dropCapabilityBounds);
+  waiting.start(VARO_CLI_PATH, {"info", "--pfx", "x.pfx", "--pfx-password-file", "-"});
+  ASSERT_TRUE(waiting.waitForStarted());
+  QProcess plain;  // the same kind of access to an ordinary process is granted
+  plain.setChildProcessModifier(ChildProcess::dropCapabilityBounds);
+  plain.start("cat", {});
+  ASSERT_TRUE(plain.waitForStarted());
+  const auto readableWithoutPrivileges = [](qint64 pid) {
+    return ChildProcess::run([pid] {
+      ChildProcess::dropCapabilities();
+      QFile environ(QString("/proc/%1/environ").arg(pid));
+      return environ.open(QIODevice::ReadOnly) ? 1 : 0;
+    });
+  };
+  QThread::msleep(300);  // past main()'s first lines
+  EXPECT_EQ(readableWithoutPrivileges(waiting.processId()), 0);
+  EXPECT_EQ(readableWithoutPrivileges(plain.processId()), 1);
+  QFile limits(QString("/proc/%1/limits").arg(waiting.processId()));
+  ASSERT_TRUE(limits.open(QIODevice::ReadOnly));
+  EXPECT_TRUE(QString::fromLatin1(limits.readAll())
+                  .contains(QRegularExpression("Max core file size +0 +0 ")));
+  for (QProcess *process : {&waiting, &plain}) {
+    process->closeWriteChannel();
+    process->waitForFinished(10000);
+  }
+}
+
 TEST_F(Cli, WrongSignInPasswordShowsGatewayMessage) {
   const CliRun r = cli.run({"status", "--id", gateway->demoId(), "--password-file",
                             cli.secret("bad", "not-the-password")});
@@ -105,6 +157,18 @@ TEST_F(Cli, InfoAndPasswdRefuseBadFiles) {
                cli.secret("o", "x"), "--pfx-password-file", cli.secret("n", kPfxPassword)});
   EXPECT_EQ(p.exitCode, 1);
   EXPECT_TRUE(p.err.contains("無法讀取憑證")) << p.err.toStdString();
+
+  // Files no certificate file could be are refused unread: endless or over the size bound.
+  const QString huge = home.file("huge.pfx");
+  QFile big(huge);
+  big.open(QIODevice::WriteOnly);
+  big.resize(100 << 20);
+  big.close();
+  for (const QString &path : {QString("/dev/zero"), huge}) {
+    const CliRun refused =
+        cli.run({"info", "--pfx", path, "--pfx-password-file", cli.secret("p", "x")});
+    EXPECT_TRUE(refused.err.trimmed().endsWith("(52301)")) << refused.err.toStdString();
+  }
 }
 
 TEST_F(Cli, AgreementPrintsPlainText) {

@@ -13,17 +13,10 @@ class DeployCli : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(gateway.started());
-    const CliRun applied =
-        cli.run(QStringList{"apply"} + signIn() +
-                QStringList{"--pin-file", cli.secret("pin", gateway.demoPin()), "--birthday",
-                            gateway.demoBirthday(), "--pfx-password-file",
-                            cli.secret("pfx", kPfxPassword), "--out", pfx, "--accept-agreement"});
+    const CliRun applied = cli.applyDemo(pfx, kPfxPassword);
     ASSERT_EQ(applied.exitCode, 0) << applied.err.toStdString();
   }
-  QStringList signIn() const {
-    return {"--id", gateway.demoId(), "--password-file",
-            cli.secret("login", gateway.demoPassword())};
-  }
+  QStringList signIn() const { return cli.demoSignIn(); }
   CliRun deploy(const QStringList &extra, const QString &password = kPfxPassword) const {
     return cli.run(
         QStringList{"deploy"} + signIn() +

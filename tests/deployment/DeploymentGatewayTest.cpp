@@ -12,6 +12,7 @@
 #include "deployment/core/BrowserDiscovery.h"
 #include "gateway/VAROLib.h"
 #include "platform/ApplicationRegistry.h"
+#include "support/ChildProcess.h"
 #include "support/DevGatewayProcess.h"
 #include "support/LogCapture.h"
 #include "support/OpensslCli.h"
@@ -166,6 +167,8 @@ TEST_F(Deployment, InstallationFailures) {
   EXPECT_EQ(lib.deployCert(pfx, "wrong-password", targets), 1);
   setTemplate("<p>\xff\xfe not UTF-8</p>");
   EXPECT_EQ(lib.deployCert(pfx, kPfxPassword, targets), 1);
+  setTemplate(QByteArray("#importCertInfo#").repeated(10000));  // 160 KB, a page of ~40 M
+  EXPECT_EQ(lib.deployCert(pfx, kPfxPassword, targets), 1);
   EXPECT_TRUE(pages().isEmpty());
   lib.setSysCfg("depCert.templateUrl", QString(gateway.url()).replace("api/", "pages/none.html"));
   EXPECT_EQ(lib.deployCert(pfx, kPfxPassword, targets), 1);
@@ -174,6 +177,21 @@ TEST_F(Deployment, InstallationFailures) {
   EXPECT_TRUE(pages().isEmpty());
   EXPECT_EQ(fileBytes(pfx), before);
   EXPECT_TRUE(browsers.calls().isEmpty());
+}
+
+// A page that does not reach the disk is a failure: no browser is sent to it.
+TEST_F(Deployment, FullDiskOpensNoBrowser) {
+  browsers.install("firefox.desktop", "Firefox");
+  int32_t code = 0;
+  {
+    const ChildProcess::FileSizeLimit full(64);
+    code = lib.deployCert(pfx, kPfxPassword, installed());
+  }
+  EXPECT_EQ(code, 1);
+  EXPECT_TRUE(pages().isEmpty());
+  EXPECT_TRUE(browsers.calls().isEmpty());
+  ASSERT_EQ(lib.deployCert(pfx, kPfxPassword, installed()), 0);  // room again
+  EXPECT_EQ(pages().size(), 1);
 }
 
 TEST_F(Deployment, TemplateWithoutMarkerIsWrittenUnchanged) {

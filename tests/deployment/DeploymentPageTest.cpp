@@ -63,7 +63,7 @@ TEST(DeploymentPage, HostileValuesStayInsideTheirStrings) {
     EXPECT_EQ(object.value("certb64").toString(), "Q0VSVA==");
     EXPECT_EQ(parsed(DeploymentPage::removeScript(record)).value("issuer").toString(), value);
 
-    const QString page = DeploymentPage::fill(pageTemplate, script);
+    const QString page = DeploymentPage::fill(pageTemplate, script).value_or("");
     EXPECT_EQ(page.count("</script>", Qt::CaseInsensitive), 1) << value.toStdString();
     EXPECT_EQ(page.count("<!--"), 0);
     EXPECT_TRUE(page.endsWith("};\n</script><p>after</p></html>"));
@@ -77,6 +77,20 @@ TEST(DeploymentPage, MarkerIsReplacedLiterally) {
   EXPECT_EQ(DeploymentPage::fill("<p>no marker, $1 \\ stays</p>", script),
             "<p>no marker, $1 \\ stays</p>");
   EXPECT_EQ(DeploymentPage::fill("#importcertinfo#", script), "#importcertinfo#");
+}
+
+// Thousands of markers must not multiply the page into hundreds of megabytes.
+TEST(DeploymentPage, PageOverTheBoundIsNotBuilt) {
+  const QString script = "var certInfo={\"b64P12Cert\":\"" + QString(4000, u'A') + "\"};";
+  QString manyMarkers;
+  for (int i = 0; i < 10000; ++i) manyMarkers += "<p>#importCertInfo#</p>";
+  EXPECT_EQ(DeploymentPage::fill(manyMarkers, script), std::nullopt);
+  const qsizetype fitting = DeploymentPage::kMaxPageChars / script.size() - 1;
+  QString justBelow;
+  for (qsizetype i = 0; i < fitting; ++i) justBelow += "#importCertInfo#";
+  const auto page = DeploymentPage::fill(justBelow, script);
+  ASSERT_TRUE(page);
+  EXPECT_EQ(page->size(), fitting * script.size());
 }
 
 TEST(DeploymentPage, PagePasswordFormat) {

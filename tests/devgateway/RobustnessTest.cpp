@@ -1,6 +1,13 @@
+#include <arpa/inet.h>
 #include <httplib.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <QUrl>
+#include <algorithm>
+#include <chrono>
+#include <future>
 #include <thread>
 
 #include "DevGatewayFixture.h"
@@ -110,4 +117,69 @@ TEST_F(DevGatewayTest, FiftyClientsSignInAndQueryAtOnce) {
   }
   for (std::thread &t : threads) t.join();
   for (int i = 0; i < kClients; ++i) EXPECT_EQ(failures[size_t(i)], "") << "client " << i;
+}
+
+namespace {
+// A TCP connection from the given loopback address that never sends a byte; -1 on failure.
+int idleConnection(const char *fromAddress, int port) {
+  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in from{};
+  from.sin_family = AF_INET;
+  inet_pton(AF_INET, fromAddress, &from.sin_addr);
+  sockaddr_in to{};
+  to.sin_family = AF_INET;
+  to.sin_port = htons(uint16_t(port));
+  inet_pton(AF_INET, "127.0.0.1", &to.sin_addr);
+  if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr *>(&from), sizeof from) != 0 ||
+      ::connect(fd, reinterpret_cast<sockaddr *>(&to), sizeof to) != 0) {
+    if (fd >= 0) ::close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+bool closedByPeer(int fd) {
+  char byte = 0;
+  return ::recv(fd, &byte, 1, MSG_DONTWAIT) == 0;
+}
+}  // namespace
+
+// Idle connections, from the client's own address and from another one, cannot keep a real
+// client out; one address holds a bounded number of them.
+TEST_F(DevGatewayTest, ServesARealClientWhileIdleConnectionsAreHeld) {
+  constexpr int kIdle = 300;
+  const int port = QUrl(gateway().url()).port();
+  std::vector<int> sameAddress, otherAddress;
+  for (int i = 0; i < kIdle; ++i) {
+    sameAddress.push_back(idleConnection("127.0.0.1", port));
+    otherAddress.push_back(idleConnection("127.0.0.2", port));
+  }
+  ASSERT_EQ(std::count(sameAddress.begin(), sameAddress.end(), -1), 0);
+  ASSERT_EQ(std::count(otherAddress.begin(), otherAddress.end(), -1), 0);
+
+  auto signIn = std::async(std::launch::async, [] {
+    return GatewayTestClient().pub("checkVersion", {{"os", "mac"}, {"version", "1.0"}}).code();
+  });
+  ASSERT_EQ(signIn.wait_for(std::chrono::seconds(20)), std::future_status::ready);
+  EXPECT_EQ(signIn.get(), "0");
+
+  // All but the newest few of the other address's connections have been closed.
+  int closed = 0;
+  for (int attempt = 0; attempt < 50 && closed < kIdle - 64; ++attempt) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    closed = int(std::count_if(otherAddress.begin(), otherAddress.end(), closedByPeer));
+  }
+  EXPECT_GE(closed, kIdle - 64);
+  for (int fd : sameAddress) ::close(fd);
+  for (int fd : otherAddress) ::close(fd);
+}
+
+// Paths and methods are the client's text: line breaks and escape sequences are escaped in
+// the log, not written.
+TEST_F(DevGatewayTest, LogEscapesControlCharacters) {
+  rawPost(gateway(), "/KVETH/api/x%0Aforged%1B%5B31mline", "a=b");
+  const QByteArray log = gateway().serverLog();
+  EXPECT_TRUE(log.contains("x\\x0Aforged\\x1B[31mline")) << log.right(300).constData();
+  EXPECT_FALSE(log.contains("\nforged"));
+  EXPECT_FALSE(log.contains('\x1b'));
 }

@@ -2,10 +2,22 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QCheckBox>
+#include <QDate>
+#include <QDateEdit>
+#include <QDialog>
 #include <QFile>
+#include <QLineEdit>
 #include <QMainWindow>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QTest>
+
+#include "checks/QORBirthdayWindow.h"
+#include "checks/UserAgreementWindowController.h"
+#include "dialogs/LoadPfxWindowController.h"
+#include "dialogs/SavePfxWindowController.h"
+#include "support/DevGatewayProcess.h"
 
 AlertAnswerer::AlertAnswerer(QStringList *events) : events_(events) {
   connect(&timer_, &QTimer::timeout, this, &AlertAnswerer::poll);
@@ -67,6 +79,7 @@ void resetGatewayClient() {
   lib.setCurrentPfxFilePath(std::nullopt);
   lib.setCurrentPfxFilePwd(std::nullopt);
   lib.setSvrCfg(std::nullopt);
+  lib.takeSessionLost();
 }
 
 void clickAsUser(QWidget *target) {
@@ -82,4 +95,48 @@ void keyAsUser(QWidget *windowWidget, Qt::Key key) {
 bool showWindow(AppDelegate &delegate) {
   delegate.window()->show();
   return QTest::qWaitForWindowExposed(delegate.window());
+}
+
+SheetDriver::SheetDriver(QWidget *window) : window_(window) {
+  connect(&timer_, &QTimer::timeout, this, &SheetDriver::poll);
+  timer_.start(20);
+}
+
+void SheetDriver::poll() {
+  for (QDialog *dialog : window_->findChildren<QDialog *>()) {
+    if (!dialog->isVisible() || qobject_cast<QMessageBox *>(dialog) || handled_.contains(dialog))
+      continue;
+    if (steps_.empty()) return;
+    if (QString::fromLatin1(dialog->metaObject()->className()) != steps_.front().first) return;
+    seen << steps_.front().first;
+    auto step = std::move(steps_.front().second);
+    steps_.pop_front();
+    handled_.insert(dialog);
+    step(dialog);
+    return;
+  }
+}
+
+void expectWholeApplication(SheetDriver &sheets, const DevGatewayProcess &gateway,
+                            const QString &pfxPath) {
+  sheets.expect("UserAgreementWindowController", [](QDialog *d) {
+    auto *sheet = static_cast<UserAgreementWindowController *>(d);
+    sheet->chkAgree()->click();
+    sheet->btnNextStep()->click();
+  });
+  sheets.expect("QORBirthdayWindow", [&gateway](QDialog *d) {
+    auto *sheet = static_cast<QORBirthdayWindow *>(d);
+    sheet->txtPIN()->setText(gateway.demoPin());
+    sheet->txtBirthday()->setDate(QDate::fromString(gateway.demoBirthday(), "yyyyMMdd"));
+    sheet->btnOKOnClick();
+  });
+  sheets.expect("SavePfxWindowController", [pfxPath](QDialog *d) {
+    auto *sheet = static_cast<SavePfxWindowController *>(d);
+    sheet->lblPfxFilePath()->setText(pfxPath);
+    sheet->txtPfxPwd()->setText(kDemoPfxPassword);
+    sheet->txtPfxPwdCfm()->setText(kDemoPfxPassword);
+    sheet->btnOKOnClick();
+  });
+  sheets.expect("LoadPfxWindowController",
+                [](QDialog *d) { static_cast<LoadPfxWindowController *>(d)->btnCancelOnClick(); });
 }

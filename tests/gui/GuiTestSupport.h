@@ -2,10 +2,13 @@
 
 #include <QMainWindow>
 #include <QObject>
+#include <QSet>
 #include <QStringList>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <chrono>
+#include <deque>
+#include <functional>
 
 #include "controller/AppDelegate.h"
 #include "controller/IdleClock.h"
@@ -50,6 +53,33 @@ class RecordingDelegate : public AppDelegate {
   }
   QStringList *events_;
 };
+
+// Answers the sheets on the main window in order: each step names the dialog class it expects
+// and what to do with it.
+class SheetDriver : public QObject {
+  Q_OBJECT
+ public:
+  using Step = std::function<void(QDialog *)>;
+  explicit SheetDriver(QWidget *window);
+  void expect(const char *className, Step step) { steps_.push_back({className, std::move(step)}); }
+  bool done() const { return steps_.empty(); }
+  QStringList seen;
+
+ private:
+  void poll();
+  QWidget *window_;
+  QTimer timer_;
+  std::deque<std::pair<QString, Step>> steps_;
+  QSet<QDialog *> handled_;
+};
+
+class DevGatewayProcess;
+// The sheets of a whole certificate application by the gateway's demo user, answered in order:
+// agreement, identity check, saving to pfxPath (password kDemoPfxPassword), and the browser
+// installation declined.
+inline const QString kDemoPfxPassword = QStringLiteral("Abcd1234x");
+void expectWholeApplication(SheetDriver &sheets, const DevGatewayProcess &gateway,
+                            const QString &pfxPath);
 
 // A clock the test moves by hand.
 class ManualClock {

@@ -2,7 +2,10 @@
 // the development gateway. The controller's own sheets and waiting alerts carry the flows; only
 // the load-certificate dialog is scripted.
 #include <QApplication>
+#include <QDir>
+#include <QInputDialog>
 #include <QMainWindow>
+#include <QProcess>
 #include <QPushButton>
 #include <QTest>
 #include <QToolButton>
@@ -16,6 +19,7 @@
 #include "platform/ApplicationRegistry.h"
 #include "support/DevGatewayProcess.h"
 #include "support/LogCapture.h"
+#include "support/OpensslCli.h"
 #include "support/TempHome.h"
 
 namespace {
@@ -30,6 +34,13 @@ BrowserInfo record(const QString &id, const QString &name, bool selected) {
           {"path", "/nonexistent/" + name + ".desktop"},
           {"defaultBrowser", "N"},
           {"selected", selected ? "Y" : "N"}};
+}
+
+bool certutil(const QStringList &args) {
+  QProcess tool;
+  tool.start("certutil", args);
+  return tool.waitForFinished(60000) && tool.exitStatus() == QProcess::NormalExit &&
+         tool.exitCode() == 0;
 }
 
 QStringList idsOf(const BrowserInfoList &records) {
@@ -180,7 +191,12 @@ class DepCertTest : public QObject {
     QCOMPARE(f.host.expectations,
              (QStringList{last.value("cn"), last.value("issuer"), last.value("hexSerial"), ""}));
     QCOMPARE(f.lib().getCurrentPfxFilePath(), std::optional<QString>(f.pfx));
-    QCOMPARE(answerer.bodies(), QStringList{"接下來將為您進行瀏覽器憑證安裝"});
+    // Then what the browsers' own databases got: Chrome's is made, Firefox has no profile yet.
+    QCOMPARE(answerer.bodies(),
+             (QStringList{"接下來將為您進行瀏覽器憑證安裝",
+                          "憑證已安裝到下列瀏覽器：\n・Chrome／Chromium\n\n"
+                          "憑證未能安裝到下列瀏覽器：\n・Firefox：找不到 Firefox 設定檔，"
+                          "請先開啟並關閉一次 Firefox 後再試一次"}));
     const QStringList calls = f.browsers.waitForCalls(2);
     QCOMPARE(calls.size(), 2);  // discovery order: Chrome, then Firefox
     QVERIFY(calls[0].startsWith("google-chrome.desktop\tfile:////") && calls[0].endsWith(".html"));
@@ -225,9 +241,11 @@ class DepCertTest : public QObject {
     QCOMPARE(calls.size(), 2);
     QVERIFY(calls[0].startsWith("google-chrome.desktop\tfile:////"));
     QVERIFY(calls[1].startsWith("firefox.desktop\tfile:////"));
-    QVERIFY(answerer.alerts().isEmpty());
+    QCOMPARE(answerer.bodies().size(), 1);  // what the browsers' databases got
+    QVERIFY(answerer.bodies().first().startsWith("憑證已安裝到下列瀏覽器：\n・Chrome／Chromium"));
 
     // A new dialog each time; cancelling it installs nothing.
+    answerer.clear();
     f.flow.doDepCert(f.cn);
     QVERIFY(f.flow.depCertController() != dialog);
     QVERIFY(QTest::qWaitForWindowExposed(f.flow.depCertController()));
@@ -242,6 +260,60 @@ class DepCertTest : public QObject {
     clickAsUser(f.flow.depCertController()->btnOk());
     QCOMPARE(answerer.bodies(), QStringList{"瀏覽器憑證安裝失敗"});
     QCOMPARE(f.browsers.waitForCalls(3).size(), 2);
+  }
+
+  void browserDatabasesAskForTheirPasswordAndNameTheLockedProfile() {
+    Fixture f;
+    QVERIFY(f.ready());
+    const QString root = f.home.file(".mozilla/firefox");
+    QVERIFY(QDir().mkpath(root + "/w.work") && QDir().mkpath(root + "/g.guarded"));
+    QVERIFY(certutil({"-N", "--empty-password", "-d", "sql:" + root + "/w.work"}));
+    const QString secret = writeFile(f.home.file("db-secret"), "db-secret\n");
+    QVERIFY(certutil({"-N", "-d", "sql:" + root + "/g.guarded", "-f", secret}));
+    writeFile(root + "/profiles.ini",
+              "[Profile0]\nName=work\nIsRelative=1\nPath=w.work\n\n"
+              "[Profile1]\nName=guarded\nIsRelative=1\nPath=g.guarded\n");
+    // Firefox runs with the "work" profile: its lock names a live process.
+    QProcess running;
+    running.start("sleep", {"60"});
+    QVERIFY(running.waitForStarted());
+    QVERIFY(QFile::link(QString("127.0.0.1:+%1").arg(running.processId()), root + "/w.work/lock"));
+    f.lib().setSysCfg("depCert.mode", "N");
+    f.lib().setSysCfg("depCert.selectedBrowser", "FireFox,Chrome");
+    AlertAnswerer answerer;
+    QStringList prompts;
+    QTimer typist;
+    QObject::connect(&typist, &QTimer::timeout, [&] {
+      auto *dialog = qobject_cast<QInputDialog *>(QApplication::activeModalWidget());
+      if (!dialog || dialog->objectName() != "nssPasswordDialog") return;
+      prompts << dialog->labelText();
+      dialog->setTextValue(prompts.size() == 1 ? "not-it" : "db-secret");
+      dialog->accept();
+    });
+    typist.start(20);
+
+    f.flow.doDepCert(f.cn);
+    QCOMPARE(prompts.size(), 2);  // a wrong password is asked again
+    QVERIFY(prompts[0].startsWith("Firefox 設定檔「guarded」"));
+    QVERIFY(prompts[1].startsWith("密碼錯誤"));
+    QCOMPARE(answerer.bodies().value(1),
+             QString("憑證已安裝到下列瀏覽器：\n・Chrome／Chromium\n・Firefox 設定檔「guarded」\n\n"
+                     "憑證未能安裝到下列瀏覽器：\n・Firefox 設定檔「work」：Firefox 正在使用這個"
+                     "設定檔，請關閉 Firefox 後再試一次"));
+
+    // Removal says nothing when it is done, and names what it could not do.
+    answerer.clear();
+    prompts.clear();
+    QCOMPARE(f.flow.doRmvDepCert(f.cn), 0);
+    QCOMPARE(answerer.bodies(),
+             QStringList{"憑證未能從下列瀏覽器移除：\n・Firefox 設定檔「work」："
+                         "Firefox 正在使用這個設定檔，請關閉 Firefox 後再試一次"});
+    QFile::remove(root + "/w.work/lock");
+    answerer.clear();
+    QCOMPARE(f.flow.doRmvDepCert(f.cn), 0);
+    QVERIFY(answerer.alerts().isEmpty());
+    running.kill();
+    running.waitForFinished();
   }
 
   void removalOpensEveryInstalledBrowser() {

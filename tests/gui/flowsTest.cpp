@@ -28,40 +28,6 @@ namespace {
 const QString kPfxPassword = QStringLiteral("Abcd1234x");
 const QString kNewPassword = QStringLiteral("Wxyz5678q");
 
-// Answers the sheets on the main window in order: each step names the dialog class it expects
-// and what to do with it.
-class SheetDriver : public QObject {
- public:
-  using Step = std::function<void(QDialog *)>;
-  explicit SheetDriver(QWidget *window) : window_(window) {
-    connect(&timer_, &QTimer::timeout, this, &SheetDriver::poll);
-    timer_.start(20);
-  }
-  void expect(const char *className, Step step) { steps_.push_back({className, std::move(step)}); }
-  bool done() const { return steps_.empty(); }
-  QStringList seen;
-
- private:
-  void poll() {
-    for (QDialog *dialog : window_->findChildren<QDialog *>()) {
-      if (!dialog->isVisible() || qobject_cast<QMessageBox *>(dialog) || handled_.contains(dialog))
-        continue;
-      if (steps_.empty()) return;
-      if (QString::fromLatin1(dialog->metaObject()->className()) != steps_.front().first) return;
-      seen << steps_.front().first;
-      auto step = std::move(steps_.front().second);
-      steps_.pop_front();
-      handled_.insert(dialog);
-      step(dialog);
-      return;
-    }
-  }
-  QWidget *window_;
-  QTimer timer_;
-  std::deque<std::pair<QString, Step>> steps_;
-  QSet<QDialog *> handled_;
-};
-
 QString cellText(QTableView *table, int row) {
   return table->model() ? table->model()->index(row, 1).data().toString() : QString();
 }

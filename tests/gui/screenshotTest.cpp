@@ -1,13 +1,21 @@
 // Saves a picture of the dressed main window (signed out, and with the idle count-down) so
 // that a person can check the Traditional Chinese texts; checks that text was drawn.
+#include <QApplication>
 #include <QDir>
+#include <QHeaderView>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTableView>
 #include <QTest>
 
 #include "GuiTestSupport.h"
 #include "controller/VAROMask.h"
+#include "controller/WaitingAlert.h"
+#include "support/DevGatewayProcess.h"
+#include "support/TempHome.h"
 
 namespace {
 // Pixels of the label that differ from its background: text was rendered.
@@ -46,6 +54,61 @@ class ScreenshotTest : public QObject {
     QVERIFY(inkPixels(d.mask()->lblPrompt()) > 20);
     QVERIFY(d.window()->grab().save(
         QString(path).replace(QStringLiteral(".png"), QStringLiteral("-idle.png"))));
+  }
+
+  // After sign-in and a whole application: both certificate tables filled.
+  void signedInWindowWithItsTables() {
+    TempHome home;
+    DevGatewayProcess gateway;
+    QVERIFY(gateway.started());
+    resetGatewayClient();
+    gateway.applySettings();
+    AppDelegate d;
+    d.initUI();
+    d.window()->resize(1100, 760);
+    QVERIFY(showWindow(d));
+    AlertAnswerer alerts;
+    SheetDriver sheets(d.window());
+    alerts.script({"好", "取消"});
+    d.txtUserIdNo()->setText(gateway.demoId());
+    d.txtSecureLoginPwd()->setText(gateway.demoPassword());
+    clickAsUser(d.btnLogin());
+    QVERIFY(d.isUserLogin());
+    alerts.script({});
+    expectWholeApplication(sheets, gateway, home.file(QStringLiteral("Desktop/VARO/mine.pfx")));
+    d.doApplyCert(*AppDelegate::getVAROlib().getCn());
+    QTRY_VERIFY_WITH_TIMEOUT(sheets.done() && !d.currentSheet(), 60000);
+    QTRY_VERIFY(d.tvSvrCertInfo()->model() && d.tvClntCertInfo()->model());
+    QTest::qWait(200);
+    for (QTableView *table : {d.tvSvrCertInfo(), d.tvClntCertInfo()}) {
+      // No value is cut: the title column is as wide as its widest title.
+      QVERIFY(table->columnWidth(0) >= table->horizontalHeader()->sectionSizeHint(0));
+    }
+    const QString path =
+        target("main-window.png").replace(QStringLiteral(".png"), QStringLiteral("-signed-in.png"));
+    QVERIFY(d.window()->grab().save(path));
+    qInfo("screenshot: %s", qPrintable(path));
+  }
+
+  void alertFitsItsText() {
+    QStringList events;
+    RecordingDelegate d(&events);
+    QVERIFY(showWindow(d));
+    const QString path =
+        target("main-window.png").replace(QStringLiteral(".png"), QStringLiteral("-alert.png"));
+    QSize size;
+    QTimer::singleShot(300, this, [&] {
+      auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+      if (!box) return;
+      size = box->size();
+      box->grab().save(path);
+      box->buttons().first()->click();
+    });
+    d.doAlert(
+        QStringLiteral("版本檢核失敗，請檢查您的網路連線狀態\n並在稍後再重新嘗試使用這個軟體"));
+    QVERIFY(size.isValid());
+    QVERIFY2(size.width() >= 360, qPrintable(QString::number(size.width())));
+    qInfo("screenshot: %s", qPrintable(path));
   }
 };
 

@@ -1,10 +1,13 @@
 // Start-up: the version check accepted, refused (the update path) and unanswered.
 #include <QApplication>
 #include <QCheckBox>
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMainWindow>
+#include <QMimeDatabase>
 #include <QTest>
 #include <memory>
 
@@ -21,6 +24,42 @@ const QString kDownloaded =
 const QString kInstallerFailed = QStringLiteral("軟體更新失敗，無法啟動新用戶端軟體安裝程序");
 const QString kNoAnswer =
     QStringLiteral("版本檢核失敗，請檢查您的網路連線狀態\n並在稍後再重新嘗試使用這個軟體");
+}  // namespace
+
+namespace {
+// The desktop's installer for the package's type: a desktop entry, the default for that type,
+// whose program records the file it was given.
+class FakeInstaller {
+ public:
+  explicit FakeInstaller(const TempHome &home) : home_(home) {
+    const QString type =
+        QMimeDatabase()
+            .mimeTypeForFile(QStringLiteral("VARO.pkg"), QMimeDatabase::MatchExtension)
+            .name();
+    QDir(home.path()).mkpath(QStringLiteral(".local/share/applications"));
+    QDir(home.path()).mkpath(QStringLiteral(".config"));
+    const QString script = home.file(QStringLiteral("installer.sh"));
+    write(script, "#!/bin/sh\nprintf '%s\\n' \"$*\" >> \"$(dirname \"$0\")/installer-calls\"\n");
+    QFile(script).setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    write(home.file(QStringLiteral(".local/share/applications/varo-test-installer.desktop")),
+          "[Desktop Entry]\nType=Application\nName=Installer\nExec=" + script.toUtf8() +
+              " %f\nMimeType=" + type.toUtf8() + ";\n");
+    write(home.file(QStringLiteral(".config/mimeapps.list")),
+          "[Default Applications]\n" + type.toUtf8() + "=varo-test-installer.desktop\n");
+  }
+  QStringList calls() const {
+    QFile file(home_.file(QStringLiteral("installer-calls")));
+    if (!file.open(QIODevice::ReadOnly)) return {};
+    return QString::fromUtf8(file.readAll()).split(u'\n', Qt::SkipEmptyParts);
+  }
+
+ private:
+  static void write(const QString &path, const QByteArray &bytes) {
+    QFile file(path);
+    if (file.open(QIODevice::WriteOnly)) file.write(bytes);
+  }
+  const TempHome &home_;
+};
 }  // namespace
 
 class StartupTest : public QObject {
@@ -82,7 +121,7 @@ class StartupTest : public QObject {
   void refusedVersionDownloadsAndOpensThePackage() {
     refusing_->applySettings();
     TempHome home;
-    FakeOpener opener;
+    FakeInstaller opener(home);
     auto l = launch();
     QCOMPARE(l->answerer.bodies(), (QStringList{kTooOld, kDownloaded}));
     QCOMPARE(l->terminations, 1);

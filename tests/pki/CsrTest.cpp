@@ -10,6 +10,7 @@
 #include "common/FileStore.h"
 #include "common/ResultCodes.h"
 #include "pki/RSAUtility.h"
+#include "support/ChildProcess.h"
 #include "support/OpensslCli.h"
 #include "support/TempHome.h"
 
@@ -120,6 +121,21 @@ TEST(Csr, NeverReplacesAnExistingKeyFile) {
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(file.readAll(), taken.value(name, key->toUtf8())) << name.toStdString();
   }
+}
+
+// A full private folder: no empty key file is left, and no request goes out whose key
+// could never be stored.
+TEST(Csr, KeyFileThatCannotBeWrittenFailsTheRequest) {
+  TempHome home;
+  FileStore::makeDir(FileStore::privateKeyFolder());
+  const int code = ChildProcess::run([] {
+    ChildProcess::limitFileSize(100);
+    std::optional<QString> csr, key;
+    const int32_t result = RSAUtility().createCSR("AB12345678", 1024, &csr, &key);
+    return result == rc::kCsrKeyGeneration && !csr ? 0 : 1;
+  });
+  EXPECT_EQ(code, 0);
+  EXPECT_TRUE(QDir(FileStore::privateKeyFolder()).entryList(QDir::Files | QDir::Hidden).isEmpty());
 }
 
 TEST(Csr, LongestAcceptedName) {

@@ -10,6 +10,7 @@
 #include "common/FileStore.h"
 #include "common/ResultCodes.h"
 #include "pki/RSAUtility.h"
+#include "support/ChildProcess.h"
 #include "support/OpensslCli.h"
 #include "support/TempHome.h"
 
@@ -226,6 +227,20 @@ TEST_F(Pkcs12Save, KeySearchWithBadCertificateOrPath) {
   EXPECT_EQ(rsa.savePfxFile(QString(""), pfx, kPassword), rc::kNoAnswer);
   EXPECT_EQ(rsa.savePfxFile(b64(der(pki.leaf.get())), QString(""), kPassword), rc::kNoAnswer);
   EXPECT_FALSE(QFileInfo::exists(pfx));
+}
+
+// A full disk once the right key is found: reported as the write failure (1), not as a
+// mismatch of the keys tried after it, and the old file stays.
+TEST_F(Pkcs12Save, FullDiskDuringKeySearchKeepsOldFile) {
+  addKeyFile("20240101000000001.p8", keyPem(pki.leafKey.get()));
+  addKeyFile("20240101000000002.p8", keyPem(pki.otherKey.get()));
+  writeFile(pfx, "old");
+  const int code = ChildProcess::run([&] {
+    ChildProcess::limitFileSize(512);
+    return rsa.savePfxFile(b64(der(pki.leaf.get())), pfx, kPassword);
+  });
+  EXPECT_EQ(code, rc::kNoAnswer);
+  EXPECT_EQ(fileBytes(pfx), QByteArray("old"));
 }
 
 TEST_F(Pkcs12Save, Export) {

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <QRegularExpression>
+#include <random>
+
 #include "pki/RSAUtility.h"
 
 namespace {
@@ -43,5 +46,44 @@ TEST(SubjectName, Parsing) {
   EXPECT_EQ(rsa.parseSubject(QString("CN=X, junk")), Parts({{"CN", "X, junk"}}));
   // Text that is not a list of pairs ends the parse without a name.
   EXPECT_EQ(rsa.parseSubject(QString("junk, CN=X")), std::nullopt);
+}
+
+// The parse as the pattern describes it, one regular-expression match per pair (quadratic on
+// long texts, so it lives here as the reference only).
+std::optional<QMap<QString, QString>> parseByPattern(const QString &text) {
+  static const QRegularExpression pair("^(\\s*(.+)\\s*,\\s*)?([a-zA-Z]+)\\s*=\\s*([^=]+)\\s*$",
+                                       QRegularExpression::DotMatchesEverythingOption);
+  const auto trimmed = [](QString t) {
+    const auto blank = [](QChar c) { return c == '\t' || c.category() == QChar::Separator_Space; };
+    while (!t.isEmpty() && blank(t.front())) t.remove(0, 1);
+    while (!t.isEmpty() && blank(t.back())) t.chop(1);
+    return t;
+  };
+  if (text.isEmpty()) return std::nullopt;
+  QMap<QString, QString> parts;
+  for (QString rest = trimmed(text); !rest.isEmpty();) {
+    const auto m = pair.match(rest);
+    if (!m.hasMatch()) return std::nullopt;
+    parts.insert(m.captured(3), m.captured(4));
+    rest = trimmed(m.captured(2));
+  }
+  return parts;
+}
+
+// Texts made of the characters that matter to the pattern, white space of every kind included.
+TEST(SubjectName, ParsesAsThePatternDoes) {
+  const QStringList pieces = {"C",  "N",  "x",      "1",      "=",      ",",   " ",    "\t",
+                              "\n", "\v", "\u00a0", "\u3000", "\u0085", "CN=", ", O=", " ,OU = "};
+  std::mt19937 random(12);
+  int names = 0;
+  for (int i = 0; i < 100000; ++i) {
+    QString text;
+    const int length = int(random() % 10);
+    for (int j = 0; j < length; ++j) text += pieces.at(int(random() % pieces.size()));
+    const auto parsed = parseByPattern(text);
+    ASSERT_EQ(rsa.parseSubject(text), parsed) << text.toStdString();
+    names += parsed && parsed->size() > 1;
+  }
+  EXPECT_GT(names, 300);  // the texts do reach names of several pairs
 }
 }  // namespace

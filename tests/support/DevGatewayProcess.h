@@ -28,6 +28,8 @@ class DevGatewayProcess {
   QString demoBirthday() const { return demoBirthday_; }
   // Everything the server wrote to stderr so far (its request log).
   QByteArray serverLog() const;
+  // The server's process, so that a test can pause it (a gateway that stalls).
+  qint64 pid() const { return process_.processId(); }
 
   // Points GatewaySettings at this gateway.
   void applySettings() const;

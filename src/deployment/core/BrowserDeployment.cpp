@@ -12,6 +12,16 @@
 #include "gateway/VAROLib.h"
 #include "pki/Pkcs12PasswordChange.h"
 #include "platform/ApplicationRegistry.h"
+#include "platform/nss/CertificateStores.h"
+
+namespace {
+QStringList identifiersOf(const BrowserInfoList &browsers) {
+  QStringList identifiers;
+  for (const BrowserInfo &browser : browsers)
+    identifiers << browser.value(QStringLiteral("bundleId"));
+  return identifiers;
+}
+}  // namespace
 
 BrowserDeployment::BrowserDeployment(VAROLib &lib, const ApplicationRegistry &registry)
     : lib_(lib), registry_(registry) {}
@@ -37,7 +47,23 @@ std::optional<QString> BrowserDeployment::downloadTemplate(bool big5) {
 
 int32_t BrowserDeployment::deployCert(const QString &pfxFilePath, const QString &pfxFilePwd,
                                       const std::optional<BrowserInfoList> &browserInfo) {
+  storeReport_.clear();
   if (!browserInfo || browserInfo->isEmpty()) return rc::kNoAnswer;
+  const int32_t result = deployPage(pfxFilePath, pfxFilePwd, *browserInfo);
+  installIntoStores(pfxFilePath, pfxFilePwd, *browserInfo);
+  return result;
+}
+
+void BrowserDeployment::installIntoStores(const QString &pfxFilePath, const QString &pfxFilePwd,
+                                          const BrowserInfoList &browsers) {
+  if (!stores_) return;
+  std::optional<CertInfo> record;
+  if (RSAUtility().loadPfx(pfxFilePath, pfxFilePwd, &record) != rc::kOk) return;
+  storeReport_ = stores_->install(pfxFilePath, pfxFilePwd, identifiersOf(browsers));
+}
+
+int32_t BrowserDeployment::deployPage(const QString &pfxFilePath, const QString &pfxFilePwd,
+                                      const BrowserInfoList &browsers) {
   const auto pageTemplate = downloadTemplate(false);
   if (!pageTemplate) return rc::kNoAnswer;
   std::optional<QString> b64Cert, b64P12;
@@ -57,27 +83,56 @@ int32_t BrowserDeployment::deployCert(const QString &pfxFilePath, const QString 
   }
   const QString script = DeploymentPage::deployScript(
       record.value_or(CertInfo()), b64P12.value_or(QString("")), b64Cert.value_or(QString("")));
-  const auto page = DeploymentPageFile::write(DeploymentPage::fill(*pageTemplate, script));
+  const auto filled = DeploymentPage::fill(*pageTemplate, script);
+  if (!filled) return rc::kNoAnswer;
+  const auto page = DeploymentPageFile::write(*filled);
+  if (!page.saved) return rc::kNoAnswer;  // a full disk: no browser is sent to a missing page
   lastPagePath_ = page.path;
-  for (const BrowserInfo &browser : *browserInfo) {
+  for (const BrowserInfo &browser : browsers) {
     registry_.openUrl(page.url, browser.value(QStringLiteral("bundleId")));
   }
   return result;
 }
 
 int32_t BrowserDeployment::removeDeploiedCert(const QString &cn) {
+  storeReport_.clear();
   const auto browsers = BrowserDiscovery::getBrowserInfo(registry_);
   if (!browsers) return rc::kNoAnswer;
+  std::optional<CertInfo> description;
+  const int32_t result = removePage(*browsers, cn, &description);
+  removeFromStores(*browsers, cn, description);
+  return result;
+}
+
+void BrowserDeployment::removeFromStores(const BrowserInfoList &browsers, const QString &cn,
+                                         std::optional<CertInfo> description) {
+  if (!stores_) return;
+  // Without a template the page gave up before asking the gateway; ask here then.
+  std::optional<QString> dropped;
+  if (!description && lib_.qrySvrCertInfo(cn, &description, &dropped) != rc::kOk) return;
+  const QString issuer = description->value(QStringLiteral("issuer"));
+  const QString serial = description->value(QStringLiteral("serial"));
+  if (issuer.isEmpty() || serial.isEmpty()) return;
+  storeReport_ = stores_->remove(issuer, serial, identifiersOf(browsers));
+}
+
+int32_t BrowserDeployment::removePage(const BrowserInfoList &browsers, const QString &cn,
+                                      std::optional<CertInfo> *description) {
   const auto pageTemplate = downloadTemplate(true);
   if (!pageTemplate) return rc::kNoAnswer;
-  std::optional<CertInfo> description;
   std::optional<QString> dropped;
-  const int32_t queried = lib_.qrySvrCertInfo(cn, &description, &dropped);
-  if (queried != rc::kOk) return queried;
-  const QString script = DeploymentPage::removeScript(description.value_or(CertInfo()));
-  const auto page = DeploymentPageFile::write(DeploymentPage::fill(*pageTemplate, script));
+  const int32_t queried = lib_.qrySvrCertInfo(cn, description, &dropped);
+  if (queried != rc::kOk) {
+    description->reset();
+    return queried;
+  }
+  const QString script = DeploymentPage::removeScript(description->value_or(CertInfo()));
+  const auto filled = DeploymentPage::fill(*pageTemplate, script);
+  if (!filled) return rc::kNoAnswer;
+  const auto page = DeploymentPageFile::write(*filled);
+  if (!page.saved) return rc::kNoAnswer;  // a full disk: no browser is sent to a missing page
   lastPagePath_ = page.path;
-  for (const BrowserInfo &browser : *browsers) {
+  for (const BrowserInfo &browser : browsers) {
     if (!registry_.openUrl(page.url, browser.value(QStringLiteral("bundleId")))) {
       SystemLog::write(QStringLiteral("open fail!!"));
     }

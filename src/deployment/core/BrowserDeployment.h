@@ -5,8 +5,10 @@
 #include <optional>
 
 #include "deployment/core/BrowserInfo.h"
+#include "platform/nss/NssDatabase.h"
 
 class ApplicationRegistry;
+class CertificateStores;
 class VAROLib;
 
 // Builds the installation and removal pages and opens them in the browsers.
@@ -29,11 +31,28 @@ class BrowserDeployment {
   // Path of the page the last operation wrote; none before one was written.
   std::optional<QString> lastPagePath() const { return lastPagePath_; }
 
+  // With stores, installing also imports the file into the chosen browsers' own certificate
+  // databases (when the file opens), and removal deletes the gateway's certificate from the
+  // installed browsers' databases; whether the page could be made does not matter there.
+  void setCertificateStores(CertificateStores *stores) { stores_ = stores; }
+  // What the last operation did in each database.
+  const NssReport &lastStoreReport() const { return storeReport_; }
+
  private:
+  int32_t deployPage(const QString &pfxFilePath, const QString &pfxFilePwd,
+                     const BrowserInfoList &browsers);
+  int32_t removePage(const BrowserInfoList &browsers, const QString &cn,
+                     std::optional<QMap<QString, QString>> *description);
+  void installIntoStores(const QString &pfxFilePath, const QString &pfxFilePwd,
+                         const BrowserInfoList &browsers);
+  void removeFromStores(const BrowserInfoList &browsers, const QString &cn,
+                        std::optional<QMap<QString, QString>> description);
   // The template as text; none when nothing (or nothing readable) comes back.
   std::optional<QString> downloadTemplate(bool big5);
 
   VAROLib &lib_;
   const ApplicationRegistry &registry_;
   std::optional<QString> lastPagePath_;
+  CertificateStores *stores_ = nullptr;
+  NssReport storeReport_;
 };

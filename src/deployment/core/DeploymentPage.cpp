@@ -1,6 +1,7 @@
 #include "deployment/core/DeploymentPage.h"
 
 #include <QStringList>
+#include <algorithm>
 
 namespace {
 QString member(const char *key, const QString &value, bool comma) {
@@ -32,9 +33,14 @@ QString DeploymentPage::removeScript(const QMap<QString, QString> &description) 
   return script + QStringLiteral("};");
 }
 
-QString DeploymentPage::fill(const QString &pageTemplate, const QString &script) {
+std::optional<QString> DeploymentPage::fill(const QString &pageTemplate, const QString &script) {
+  const QLatin1String marker(kMarker);
+  const qsizetype markers = pageTemplate.count(marker);
+  const qsizetype growth = std::max<qsizetype>(script.size() - marker.size(), 0);
+  if (markers > 0 && growth > (kMaxPageChars - pageTemplate.size()) / markers) return std::nullopt;
+  if (pageTemplate.size() > kMaxPageChars) return std::nullopt;
   QString page = pageTemplate;
-  return page.replace(QLatin1String(kMarker), script);
+  return page.replace(marker, script);
 }
 
 QString DeploymentPage::pagePassword(const std::optional<QString> &format,

@@ -15,8 +15,13 @@ class DeploymentPage {
                               const QString &b64Cert);
   // The removal script from the gateway's certificate description.
   static QString removeScript(const QMap<QString, QString> &description);
-  // Every marker replaced by the script, literally.
-  static QString fill(const QString &pageTemplate, const QString &script);
+  // Far above any real page; a template whose markers would multiply the script past it is
+  // not built at all.
+  static constexpr qsizetype kMaxPageChars = qsizetype(16) << 20;
+
+  // Every marker replaced by the script, literally; none when the page would exceed
+  // kMaxPageChars.
+  static std::optional<QString> fill(const QString &pageTemplate, const QString &script);
   // The format with every "#certUserId#" replaced by the identity number.
   static QString pagePassword(const std::optional<QString> &format, const QString &userIdno);
 

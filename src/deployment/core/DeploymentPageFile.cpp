@@ -10,6 +10,6 @@ DeploymentPageFile::Written DeploymentPageFile::write(const QString &page) {
                            .arg(RegexText::currentTime(QStringLiteral("yyyyMMddHHmmssSSS")));
   FileStore::makeDir(folder);
   const QString path = folder + u'/' + name;
-  FileStore::save(path, page, FileStore::Access::OwnerOnly);
-  return {path, QStringLiteral("file:///") + path};
+  const bool saved = FileStore::save(path, page, FileStore::Access::OwnerOnly);
+  return {path, QStringLiteral("file:///") + path, saved};
 }

@@ -10,9 +10,10 @@ class DeploymentPageFile {
   struct Written {
     QString path;
     QString url;  // "file:///" + path: four slashes, as the browsers are given it
+    bool saved = false;
   };
 
   // Removes the older pages, then writes this one (UTF-8, owner-only) under a name made from
-  // the local time to the millisecond. Where it went, whether the write succeeded or not.
+  // the local time to the millisecond. Where it went, and whether it got there.
   static Written write(const QString &page);
 };

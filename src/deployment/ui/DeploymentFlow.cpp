@@ -1,8 +1,13 @@
 #include "deployment/ui/DeploymentFlow.h"
 
 #include "common/SystemLog.h"
+#include "deployment/core/BrowserDeployment.h"
 #include "deployment/core/BrowserSelection.h"
+#include "deployment/ui/NssPasswordDialog.h"
 #include "gateway/VAROLib.h"
+#include "platform/ApplicationRegistry.h"
+#include "platform/nss/NssCertificateStores.h"
+#include "platform/nss/NssResultText.h"
 
 namespace {
 const QString kStartingN = QStringLiteral("接下來將為您進行瀏覽器憑證安裝");
@@ -54,13 +59,31 @@ int32_t DeploymentFlow::doDepCertChooseBrowser() {
 
 void DeploymentFlow::deployToChosen(const BrowserInfoList &browsers) {
   VAROLib &lib = host_.getVAROlib();
-  const int32_t code = lib.deployCert(lib.getCurrentPfxFilePath().value_or(QString("")),
-                                      lib.getCurrentPfxFilePwd().value_or(QString("")), browsers);
+  const ApplicationRegistry registry;
+  BrowserDeployment deployment(lib, registry);
+  NssPasswordDialog prompt(host_.mainWindow());
+  NssCertificateStores stores(prompt);
+  deployment.setCertificateStores(&stores);
+  const int32_t code =
+      deployment.deployCert(lib.getCurrentPfxFilePath().value_or(QString("")),
+                            lib.getCurrentPfxFilePwd().value_or(QString("")), browsers);
   if (code != 0) host_.doAlert(kInstallFailed);
+  // The browsers' own databases: which have the certificate now, which not and why.
+  const QString stored = NssResultText::installSummary(deployment.lastStoreReport());
+  if (!stored.isEmpty()) host_.doAlert(stored);
 }
 
 int32_t DeploymentFlow::doRmvDepCert(const QString &cn) {
-  return host_.getVAROlib().removeDeploiedCert(cn);
+  const ApplicationRegistry registry;
+  BrowserDeployment deployment(host_.getVAROlib(), registry);
+  NssPasswordDialog prompt(host_.mainWindow());
+  NssCertificateStores stores(prompt);
+  deployment.setCertificateStores(&stores);
+  const int32_t code = deployment.removeDeploiedCert(cn);
+  // Only a database the certificate could not be taken out of is worth a word.
+  const QString left = NssResultText::removeSummary(deployment.lastStoreReport());
+  if (!left.isEmpty()) host_.doAlert(left);
+  return code;
 }
 
 void DeploymentFlow::showDepCertWindow(DeploymentHost::SheetHandler handler) {

@@ -1,0 +1,32 @@
+#include "ConnectionThreads.h"
+
+#include <thread>
+
+void ConnectionThreads::enqueue(std::function<void()> fn) {
+  std::lock_guard lock(mutex_);
+  if (running_ >= maxThreads_) {
+    waiting_.push_back(std::move(fn));
+    return;
+  }
+  ++running_;
+  std::thread([this, fn = std::move(fn)]() mutable { run(std::move(fn)); }).detach();
+}
+
+void ConnectionThreads::run(std::function<void()> fn) {
+  for (;;) {
+    fn();
+    std::lock_guard lock(mutex_);
+    if (waiting_.empty()) {
+      --running_;
+      done_.notify_all();
+      return;
+    }
+    fn = std::move(waiting_.front());
+    waiting_.pop_front();
+  }
+}
+
+void ConnectionThreads::shutdown() {
+  std::unique_lock lock(mutex_);
+  done_.wait(lock, [this] { return running_ == 0 && waiting_.empty(); });
+}

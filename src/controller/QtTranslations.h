@@ -1,0 +1,11 @@
+#pragma once
+
+class QCoreApplication;
+
+// Qt's own texts (file chooser, standard buttons, context menus) in Traditional Chinese, to
+// match ours.
+class QtTranslations {
+ public:
+  // False when the installed Qt has no such translation; the texts then stay in English.
+  static bool install(QCoreApplication *app);
+};

@@ -1,0 +1,21 @@
+#include "dialogs/core/UnfinishedIssuance.h"
+
+namespace {
+QString message(UnfinishedIssuance::Flow flow, const QString &whatIsLeft) {
+  const QString again =
+      flow == UnfinishedIssuance::Flow::Apply ? QStringLiteral("申請") : QStringLiteral("更新");
+  return QStringLiteral("憑證已核發但尚未完成：%1。請重新執行%2以完成").arg(whatIsLeft, again);
+}
+}  // namespace
+
+QString UnfinishedIssuance::saveFailed(Flow flow, int32_t code) {
+  return message(flow, QStringLiteral("憑證檔未能儲存(錯誤代碼 %1)，憑證也尚未啟用；"
+                                      "請確認儲存位置可寫入且磁碟空間足夠")
+                           .arg(code));
+}
+
+QString UnfinishedIssuance::activationFailed(Flow flow, const QString &path, int32_t code) {
+  return message(
+      flow,
+      QStringLiteral("憑證檔已儲存於 %1，但尚未向伺服器完成啟用(錯誤代碼 %2)").arg(path).arg(code));
+}

@@ -1,0 +1,16 @@
+#pragma once
+
+#include <QString>
+#include <cstdint>
+
+// What to tell the user when the gateway has issued a certificate but a later step failed:
+// what is left, and that running the application (or renewal) again finishes it.
+class UnfinishedIssuance {
+ public:
+  enum class Flow { Apply, Renew };
+
+  // The certificate file could not be written, so nothing was activated either.
+  static QString saveFailed(Flow flow, int32_t code);
+  // The file is saved but the gateway was not told that it is in use.
+  static QString activationFailed(Flow flow, const QString &path, int32_t code);
+};

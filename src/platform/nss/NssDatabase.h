@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+
+// One browser certificate database: a folder holding cert9.db and key4.db.
+struct NssDatabase {
+  QString browser;     // application identifier ("com.google.Chrome", "org.mozilla.Firefox")
+  QString label;       // how the user knows it: the browser, and the profile's name
+  QString path;        // the database folder
+  QString profileDir;  // the Firefox profile folder whose lock shows a running browser; "" else
+  bool createWhenMissing = false;
+  bool found = true;  // false: the browser is there but none of its profiles is
+};
+
+using NssDatabaseList = QList<NssDatabase>;
+
+// What happened to one database.
+enum class NssStatus { Imported, AlreadyPresent, Removed, NotPresent, Locked, Failed };
+// Why a database failed.
+enum class NssFailure {
+  None,
+  NoDatabase,
+  PasswordRequired,
+  WrongPassword,
+  UnreadableFile,
+  DatabaseError
+};
+
+struct NssOutcome {
+  NssDatabase database;
+  NssStatus status = NssStatus::Failed;
+  NssFailure failure = NssFailure::None;
+};
+
+using NssReport = QList<NssOutcome>;

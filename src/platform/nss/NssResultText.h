@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QString>
+
+#include "platform/nss/NssDatabase.h"
+
+// The outcomes of the browser databases in words: for the user (Traditional Chinese) and as
+// the command line's "nss=<path> status=<status>" lines.
+class NssResultText {
+ public:
+  static QString statusName(NssStatus status);
+  static QString cliLine(const NssOutcome &outcome);
+  // "<browser>: why, and what to do"; "" when nothing went wrong.
+  static QString problem(const NssOutcome &outcome);
+  // Which browsers have the certificate now and which do not, and why; "" for no database.
+  static QString installSummary(const NssReport &report);
+  // Only what could not be removed, with why; "" when everything went.
+  static QString removeSummary(const NssReport &report);
+
+ private:
+  static bool succeeded(const NssOutcome &outcome);
+};

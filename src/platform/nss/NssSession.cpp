@@ -1,0 +1,95 @@
+#include "platform/nss/NssSession.h"
+
+#include <p12plcy.h>
+#include <pkcs12.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <semaphore>
+
+#include "common/SystemLog.h"
+
+namespace {
+std::binary_semaphore &nssHold() {
+  static std::binary_semaphore hold(1);
+  return hold;
+}
+
+// Signing in goes through NssSession::signIn; NSS must never ask on its own.
+char *noPassword(PK11SlotInfo *, PRBool, void *) {
+  return nullptr;
+}
+
+void enablePkcs12Ciphers() {
+  for (long cipher :
+       {PKCS12_RC2_CBC_40, PKCS12_RC2_CBC_128, PKCS12_RC4_40, PKCS12_RC4_128, PKCS12_DES_56,
+        PKCS12_DES_EDE3_168, PKCS12_AES_CBC_128, PKCS12_AES_CBC_192, PKCS12_AES_CBC_256}) {
+    SEC_PKCS12EnableCipher(cipher, PR_TRUE);
+  }
+}
+
+constexpr int kPasswordTries = 3;
+
+// The folder and each missing parent made owner-only: it will hold private keys.
+bool makePrivateFolder(const QString &path) {
+  if (QFileInfo(path).isDir()) return true;
+  const QString parent = QFileInfo(path).absolutePath();
+  if (!makePrivateFolder(parent) && !QFileInfo(parent).isDir()) return false;
+  return QDir().mkdir(path) &&
+         QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+}
+}  // namespace
+
+NssSession::ProcessHold::ProcessHold() {
+  nssHold().acquire();
+}
+NssSession::ProcessHold::~ProcessHold() {
+  nssHold().release();
+}
+
+NssSession::~NssSession() = default;
+
+std::unique_ptr<NssSession> NssSession::open(const NssDatabase &database, bool create,
+                                             NssFailure *failure) {
+  *failure = NssFailure::DatabaseError;
+  std::unique_ptr<NssSession> session(new NssSession);
+  // A context left open elsewhere would make the internal slot another database's.
+  if (NSS_IsInitialized()) {
+    SystemLog::write(QStringLiteral("nss busy"));
+    return nullptr;
+  }
+  if (create && !makePrivateFolder(database.path)) return nullptr;
+  if (!create && !QFile::exists(database.path + QStringLiteral("/cert9.db"))) return nullptr;
+  const QByteArray dir = QStringLiteral("sql:%1").arg(database.path).toUtf8();
+  // No module database: the user's own PKCS#11 modules (smart-card drivers) stay unloaded.
+  session->context_.reset(NSS_InitContext(dir.constData(), "", "", "", nullptr,
+                                          NSS_INIT_NOMODDB | NSS_INIT_NOROOTINIT));
+  if (!session->context_) {
+    SystemLog::write(QStringLiteral("nss open failed: %1").arg(PORT_GetError()));
+    return nullptr;
+  }
+  PK11_SetPasswordFunc(noPassword);
+  enablePkcs12Ciphers();
+  session->slot_.reset(PK11_GetInternalKeySlot());
+  if (!session->slot_) return nullptr;
+  if (PK11_NeedUserInit(session->slot()) &&
+      PK11_InitPin(session->slot(), nullptr, "") != SECSuccess) {
+    return nullptr;
+  }
+  *failure = NssFailure::None;
+  return session;
+}
+
+NssFailure NssSession::signIn(const NssDatabase &database, NssPasswordPrompt &prompt) {
+  PK11SlotInfo *slot = slot_.get();
+  if (!PK11_NeedLogin(slot) || PK11_IsLoggedIn(slot, nullptr)) return NssFailure::None;
+  for (int attempt = 0; attempt < kPasswordTries; ++attempt) {
+    const auto password = prompt.password(database, attempt > 0);
+    if (!password) return attempt == 0 ? NssFailure::PasswordRequired : NssFailure::WrongPassword;
+    if (PK11_CheckUserPassword(slot, password->toUtf8().constData()) == SECSuccess) {
+      return NssFailure::None;
+    }
+  }
+  return NssFailure::WrongPassword;
+}
