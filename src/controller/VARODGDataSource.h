@@ -17,6 +17,7 @@ class VARODGDataSource : public QAbstractTableModel {
 
   std::optional<QList<Row>> data() const { return rows_; }
   void setData(const std::optional<QList<Row>> &rows);
+  using QAbstractTableModel::setData;  // the model's per-cell form stays callable
   void reset();
   void addDataItem(const Row &row);
   int numberOfRowsInTableView() const;

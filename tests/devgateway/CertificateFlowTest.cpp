@@ -139,8 +139,10 @@ TEST_F(CertificateFlowTest, RenewalNewAndUnfinished) {
   ASSERT_EQ(client->aes("activeCert", {{"certApplyId", old.certId}}).code(), "0");
   const TestRequest request = makeRequest(folder(), user.cn());
   const QString goodSign = signWith(folder(), request.csr.toUtf8(), old.certPem, old.keyFile);
-  const auto renew = [&](const QString &serial, const QString &csr, const QString &sign) {
-    return client->aes("renewCert", {{"hexSerial", serial}, {"csr", csr}, {"sign", sign}});
+  // Bound by name: clang 14 cannot capture a structured binding.
+  const auto renew = [&session = *client](const QString &serial, const QString &csr,
+                                          const QString &sign) {
+    return session.aes("renewCert", {{"hexSerial", serial}, {"csr", csr}, {"sign", sign}});
   };
   EXPECT_NE(renew(old.serial, request.csr, goodSign).code(), "0")
       << "not yet in the renewal window";

@@ -133,7 +133,9 @@ class MessagesTest : public QObject {
     QVERIFY(showWindow(delegate));
     QTimer::singleShot(100, &delegate, [&] {
       clickAsUser(child<QPushButton>(delegate, "btnCrtIdno"));
+      // Owned by the delegate as well: the test may end before the deletion below is due.
       AlertAnswerer *answerer = new AlertAnswerer;
+      answerer->setParent(&delegate);
       QTimer::singleShot(1000, answerer, &QObject::deleteLater);
     });
     delegate.doAlert(QStringLiteral("等待"));
