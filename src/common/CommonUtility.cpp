@@ -115,7 +115,10 @@ int32_t exchangeAsText(const QString &url, const char *method, const std::option
     return code;
   }
   const auto text = CommonUtility::decodeBig5(*body);
-  SystemLog::write(logLine(post ? "httpPost return:%@" : "httpGet return: %@", text.value_or("")));
+  // Only the size: a reply under the gateway's private key opens with the public key, and the
+  // sign-in reply carries the session key.
+  const QString size = QStringLiteral("(%1 bytes)").arg(body->size());
+  SystemLog::write(logLine(post ? "httpPost return:%@" : "httpGet return: %@", size));
   if (responseTxt) *responseTxt = text;
   return code;
 }

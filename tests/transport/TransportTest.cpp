@@ -182,6 +182,9 @@ TEST_F(Transport, LogHoldsNoPlainValue) {
   EXPECT_TRUE(log.contains("HTTP DATA SEND:"));
   EXPECT_FALSE(log.contains("Secret-Pa55"));
   EXPECT_FALSE(log.contains("Q199988877"));
+  // The reply opens with the public key and holds the session key: only its size is logged.
+  EXPECT_TRUE(log.contains("httpPost return:("));
+  EXPECT_FALSE(log.contains(kAesKey));
 }
 
 TEST(HttpExchange, FormBodyAndMethods) {
