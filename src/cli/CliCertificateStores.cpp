@@ -29,10 +29,12 @@ std::optional<QString> CliCertificateStores::password(const NssDatabase &, bool 
   return password_;
 }
 
-bool CliCertificateStores::report(const NssReport &report, CliOutput &out) {
+bool CliCertificateStores::report(const NssReport &report, CliOutput &out,
+                                  const QString &passwordHint) {
   bool allDone = true;
   for (const NssOutcome &outcome : report) {
     const QString problem = NssResultText::problem(outcome);
+    if (!problem.isEmpty()) allDone = false;
     // A browser that has no database yet gets a note, not a line: there is no database.
     if (!outcome.database.found) {
       if (!problem.isEmpty()) CliOutput::error(problem);
@@ -40,10 +42,16 @@ bool CliCertificateStores::report(const NssReport &report, CliOutput &out) {
     }
     out.addLine(QStringLiteral("nss"), NssResultText::cliLine(outcome));
     if (problem.isEmpty()) continue;
-    allDone = false;
     CliOutput::error(outcome.failure == NssFailure::PasswordRequired
-                         ? problem + QStringLiteral("（請以 --nss-password-file 提供密碼）")
+                         ? problem + QStringLiteral("（") + passwordHint + QStringLiteral("）")
                          : problem);
   }
   return allDone;
+}
+
+bool CliCertificateStores::replaceEarlier(const QString &pfxFilePath, const QString &pfxFilePwd,
+                                          CliOutput &out) {
+  CliCertificateStores stores;  // no database password on this command: such a one is named
+  return report(stores.stores().replaceEarlier(pfxFilePath, pfxFilePwd), out,
+                QStringLiteral("請以 varo-cli deploy --nss-password-file 安裝新憑證"));
 }

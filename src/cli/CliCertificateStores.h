@@ -16,8 +16,13 @@ class CliCertificateStores : public NssPasswordPrompt {
 
   CertificateStores &stores() { return stores_; }
   // One "nss=<path> status=<status>" line per database; why a database was not done on stderr.
-  // False when one was locked or failed.
-  static bool report(const NssReport &report, CliOutput &out);
+  // False when one was locked or failed, or a browser had no database to take it.
+  static bool report(
+      const NssReport &report, CliOutput &out,
+      const QString &passwordHint = QStringLiteral("請以 --nss-password-file 提供密碼"));
+  // After a renewal: the new file in place of the earlier certificate in every browser
+  // database that holds one ("nss=<path> status=replaced"); false when one still holds it.
+  static bool replaceEarlier(const QString &pfxFilePath, const QString &pfxFilePwd, CliOutput &out);
 
   std::optional<QString> password(const NssDatabase &database, bool retry) override;
 

@@ -1,5 +1,6 @@
 #include "cli/CliFlowHost.h"
 
+#include "cli/CliCertificateStores.h"
 #include "cli/CliCommand.h"
 #include "cli/IssuedCertificate.h"
 #include "common/RegexText.h"
@@ -64,6 +65,10 @@ void CliFlowHost::notify(const QString &message, int32_t code) {
 }
 
 void CliFlowHost::issued(const QString &, const QString &, int32_t certId) {
+  // The browsers that hold the certificate this one renews get it in its place.
+  if (options_.flow == UnfinishedIssuance::Flow::Renew) {
+    CliCertificateStores::replaceEarlier(*path_, options_.pfxPassword, out_);
+  }
   IssuedCertificate::print(out_, *path_, certId, options_.pfxPassword);
   exitCode_ = kExitOk;
 }

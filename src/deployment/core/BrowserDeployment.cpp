@@ -110,10 +110,11 @@ void BrowserDeployment::removeFromStores(const BrowserInfoList &browsers, const 
   // Without a template the page gave up before asking the gateway; ask here then.
   std::optional<QString> dropped;
   if (!description && lib_.qrySvrCertInfo(cn, &description, &dropped) != rc::kOk) return;
+  // Every certificate of the user's name from the gateway's issuer: earlier ones too.
   const QString issuer = description->value(QStringLiteral("issuer"));
-  const QString serial = description->value(QStringLiteral("serial"));
-  if (issuer.isEmpty() || serial.isEmpty()) return;
-  storeReport_ = stores_->remove(issuer, serial, identifiersOf(browsers));
+  const QString name = description->value(QStringLiteral("cn"), cn);
+  if (issuer.isEmpty() || name.isEmpty()) return;
+  storeReport_ = stores_->remove(issuer, name, identifiersOf(browsers));
 }
 
 int32_t BrowserDeployment::removePage(const BrowserInfoList &browsers, const QString &cn,

@@ -33,8 +33,9 @@ class BrowserDeployment : public CertificateDeployer {
   std::optional<QString> lastPagePath() const { return lastPagePath_; }
 
   // With stores, installing also imports the file into the chosen browsers' own certificate
-  // databases (when the file opens), and removal deletes the gateway's certificate from the
-  // installed browsers' databases; whether the page could be made does not matter there.
+  // databases (when the file opens), and removal deletes every certificate of the user's
+  // name from the gateway's issuer from the installed browsers' databases; whether the page
+  // could be made does not matter there.
   void setCertificateStores(CertificateStores *stores) { stores_ = stores; }
   // What the last operation did in each database.
   const NssReport &lastStoreReport() const { return storeReport_; }

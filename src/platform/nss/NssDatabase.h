@@ -16,7 +16,8 @@ struct NssDatabase {
 using NssDatabaseList = QList<NssDatabase>;
 
 // What happened to one database.
-enum class NssStatus { Imported, AlreadyPresent, Removed, NotPresent, Locked, Failed };
+// Replaced: the certificate went in and took the place of earlier ones of its subject.
+enum class NssStatus { Imported, AlreadyPresent, Replaced, Removed, NotPresent, Locked, Failed };
 // Why a database failed.
 enum class NssFailure {
   None,

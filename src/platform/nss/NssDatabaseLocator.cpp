@@ -10,14 +10,30 @@ const QString kChromeLabel = QStringLiteral("Chrome／Chromium");
 const QString kSnapChromiumLabel = QStringLiteral("Chromium (snap)");
 
 struct FirefoxInstall {
-  const char *folder;  // under the home folder
-  const char *label;   // "" for the usual installation
+  QString folder;     // holding profiles.ini
+  const char *label;  // "" for the usual installation
 };
-constexpr FirefoxInstall kFirefoxInstalls[] = {
-    {".mozilla/firefox", ""},
-    {"snap/firefox/common/.mozilla/firefox", " (snap)"},
-    {".var/app/org.mozilla.firefox/.mozilla/firefox", " (Flatpak)"},
-};
+
+// Firefox keeps a new user's profiles in the XDG configuration folder, an older user's in
+// ~/.mozilla; the snap and Flatpak builds have each their own home.
+QList<FirefoxInstall> firefoxInstalls(const QString &home) {
+  const QString xdg = qEnvironmentVariable("XDG_CONFIG_HOME");
+  const QString config = xdg.startsWith(u'/') ? xdg : home + QStringLiteral("/.config");
+  return {
+      {home + QStringLiteral("/.mozilla/firefox"), ""},
+      {config + QStringLiteral("/mozilla/firefox"), ""},
+      {home + QStringLiteral("/snap/firefox/common/.mozilla/firefox"), " (snap)"},
+      {home + QStringLiteral("/snap/firefox/common/.config/mozilla/firefox"), " (snap)"},
+      {home + QStringLiteral("/.var/app/org.mozilla.firefox/.mozilla/firefox"), " (Flatpak)"},
+      {home + QStringLiteral("/.var/app/org.mozilla.firefox/config/mozilla/firefox"), " (Flatpak)"},
+  };
+}
+
+// One folder reached by two names (a link, a profile listed twice) is one database.
+QString canonical(const QString &path) {
+  const QString resolved = QFileInfo(path).canonicalFilePath();
+  return resolved.isEmpty() ? path : resolved;
+}
 }  // namespace
 
 NssDatabaseList NssDatabaseLocator::forBrowsers(const QStringList &identifiers) const {
@@ -28,8 +44,9 @@ NssDatabaseList NssDatabaseLocator::forBrowsers(const QStringList &identifiers) 
   }
   NssDatabaseList unique;
   for (const NssDatabase &database : all) {
-    const bool seen = std::any_of(unique.cbegin(), unique.cend(),
-                                  [&](const NssDatabase &d) { return d.path == database.path; });
+    const bool seen = std::any_of(unique.cbegin(), unique.cend(), [&](const NssDatabase &d) {
+      return canonical(d.path) == canonical(database.path);
+    });
     if (!seen) unique.append(database);
   }
   return unique;
@@ -47,9 +64,8 @@ NssDatabaseList NssDatabaseLocator::chrome() const {
 
 NssDatabaseList NssDatabaseLocator::firefox() const {
   NssDatabaseList databases;
-  for (const FirefoxInstall &install : kFirefoxInstalls) {
-    const QString root = home_ + u'/' + QLatin1String(install.folder);
-    for (const FirefoxProfiles::Profile &profile : FirefoxProfiles::read(root)) {
+  for (const FirefoxInstall &install : firefoxInstalls(home_)) {
+    for (const FirefoxProfiles::Profile &profile : FirefoxProfiles::read(install.folder)) {
       const QString label = QStringLiteral("Firefox%1 設定檔「%2」")
                                 .arg(QString::fromUtf8(install.label), profile.name);
       databases.append(

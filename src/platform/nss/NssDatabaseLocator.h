@@ -7,7 +7,8 @@
 
 // Where the browsers of this home folder keep their certificates. Chrome and Chromium share
 // ~/.pki/nssdb (made when missing); Firefox has one database in every profile of every
-// installation found (the usual one, snap, Flatpak), since a user may run any of them.
+// installation found (~/.mozilla, $XDG_CONFIG_HOME/mozilla, snap, Flatpak), since a user may
+// run any of them. A folder found under two names is one database.
 class NssDatabaseLocator {
  public:
   explicit NssDatabaseLocator(QString home) : home_(std::move(home)) {}

@@ -2,7 +2,10 @@
 
 #include <cert.h>
 
+#include <QFile>
+
 #include "common/SystemLog.h"
+#include "pki/Pkcs12Reader.h"
 #include "platform/nss/NssSlotCertificates.h"
 
 namespace {
@@ -59,6 +62,21 @@ SECItem *onCollision(SECItem *, PRBool *cancel, void *arg) {
   return nicknameItem(commonName(*cert) + " (" + serial + ")");
 }
 }  // namespace
+
+bool NssPkcs12Import::read(const QString &pfxFilePath, const QString &pfxFilePwd, Input *input) {
+  ossl::Pkcs12Ptr p12;
+  Pkcs12Reader::Contents contents;
+  if (Pkcs12Reader::open(pfxFilePath, pfxFilePwd.toUtf8(), &p12, &contents) != 0) return false;
+  unsigned char *der = nullptr;
+  const int size = i2d_X509(contents.cert.get(), &der);
+  const ossl::Bytes owned(der);
+  QFile file(pfxFilePath);
+  if (size <= 0 || !file.open(QIODevice::ReadOnly)) return false;
+  input->leafDer = QByteArray(reinterpret_cast<const char *>(der), size);
+  input->pfx = file.readAll();
+  input->password = pfxFilePwd;
+  return !input->pfx.isEmpty();
+}
 
 NssStatus NssPkcs12Import::run(PK11SlotInfo *slot, const Input &input, NssFailure *failure) {
   *failure = NssFailure::None;

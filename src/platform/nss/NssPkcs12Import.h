@@ -18,6 +18,8 @@ class NssPkcs12Import {
     QByteArray leafDer;  // the certificate of the file's key
   };
 
+  // The file opened with its password (it is only read); false when it does not open.
+  static bool read(const QString &pfxFilePath, const QString &pfxFilePwd, Input *input);
   // Imported or AlreadyPresent; Failed with the reason.
   static NssStatus run(PK11SlotInfo *slot, const Input &input, NssFailure *failure);
 

@@ -38,6 +38,8 @@ QString NssResultText::statusName(NssStatus status) {
       return QStringLiteral("imported");
     case NssStatus::AlreadyPresent:
       return QStringLiteral("already-present");
+    case NssStatus::Replaced:
+      return QStringLiteral("replaced");
     case NssStatus::Removed:
       return QStringLiteral("removed");
     case NssStatus::NotPresent:
@@ -70,6 +72,9 @@ QString NssResultText::installSummary(const NssReport &report) {
     if (outcome.status == NssStatus::AlreadyPresent) {
       done << outcome.database.label + QStringLiteral("（先前已安裝）");
     }
+    if (outcome.status == NssStatus::Replaced) {
+      done << outcome.database.label + QStringLiteral("（已取代舊憑證）");
+    }
     if (!succeeded(outcome)) failed << problem(outcome);
   }
   QStringList parts;
@@ -85,4 +90,20 @@ QString NssResultText::removeSummary(const NssReport &report) {
   }
   if (failed.isEmpty()) return QString();
   return QStringLiteral("憑證未能從下列瀏覽器移除：") + bulleted(failed);
+}
+
+QString NssResultText::renewalSummary(const NssReport &report) {
+  QStringList done, failed;
+  for (const NssOutcome &outcome : report) {
+    if (outcome.status == NssStatus::Replaced) done << outcome.database.label;
+    if (!succeeded(outcome)) failed << problem(outcome);
+  }
+  QStringList parts;
+  if (!done.isEmpty()) {
+    parts << QStringLiteral("下列瀏覽器中的舊憑證已換成新憑證：") + bulleted(done);
+  }
+  if (!failed.isEmpty()) {
+    parts << QStringLiteral("下列瀏覽器仍保有舊憑證，請稍後再安裝新憑證：") + bulleted(failed);
+  }
+  return parts.join(QStringLiteral("\n\n"));
 }

@@ -14,6 +14,9 @@ class NssResultText {
   static QString problem(const NssOutcome &outcome);
   // Which browsers have the certificate now and which do not, and why; "" for no database.
   static QString installSummary(const NssReport &report);
+  // After a renewal: which browsers hold the new certificate in place of the old one, and
+  // which still hold the old one, and why; "" when no browser held an earlier one.
+  static QString renewalSummary(const NssReport &report);
   // Only what could not be removed, with why; "" when everything went.
   static QString removeSummary(const NssReport &report);
 

@@ -50,8 +50,9 @@ NssSession::ProcessHold::~ProcessHold() {
 
 NssSession::~NssSession() = default;
 
-std::unique_ptr<NssSession> NssSession::open(const NssDatabase &database, bool create,
+std::unique_ptr<NssSession> NssSession::open(const NssDatabase &database, Mode mode,
                                              NssFailure *failure) {
+  const bool create = mode == Mode::CreateWhenMissing;
   *failure = NssFailure::DatabaseError;
   std::unique_ptr<NssSession> session(new NssSession);
   // A context left open elsewhere would make the internal slot another database's.
@@ -63,8 +64,9 @@ std::unique_ptr<NssSession> NssSession::open(const NssDatabase &database, bool c
   if (!create && !QFile::exists(database.path + QStringLiteral("/cert9.db"))) return nullptr;
   const QByteArray dir = QStringLiteral("sql:%1").arg(database.path).toUtf8();
   // No module database: the user's own PKCS#11 modules (smart-card drivers) stay unloaded.
-  session->context_.reset(NSS_InitContext(dir.constData(), "", "", "", nullptr,
-                                          NSS_INIT_NOMODDB | NSS_INIT_NOROOTINIT));
+  const PRUint32 flags =
+      NSS_INIT_NOMODDB | NSS_INIT_NOROOTINIT | (mode == Mode::ReadOnly ? NSS_INIT_READONLY : 0);
+  session->context_.reset(NSS_InitContext(dir.constData(), "", "", "", nullptr, flags));
   if (!session->context_) {
     SystemLog::write(QStringLiteral("nss open failed: %1").arg(PORT_GetError()));
     return nullptr;
@@ -73,7 +75,7 @@ std::unique_ptr<NssSession> NssSession::open(const NssDatabase &database, bool c
   enablePkcs12Ciphers();
   session->slot_.reset(PK11_GetInternalKeySlot());
   if (!session->slot_) return nullptr;
-  if (PK11_NeedUserInit(session->slot()) &&
+  if (mode != Mode::ReadOnly && PK11_NeedUserInit(session->slot()) &&
       PK11_InitPin(session->slot(), nullptr, "") != SECSuccess) {
     return nullptr;
   }

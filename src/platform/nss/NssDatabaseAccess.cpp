@@ -1,0 +1,41 @@
+#include "platform/nss/NssDatabaseAccess.h"
+
+#include "common/BlockingWork.h"
+#include "platform/nss/NssDatabaseLock.h"
+#include "platform/nss/NssSession.h"
+
+NssOutcome NssDatabaseAccess::run(const NssDatabase &database, bool create, const SlotWork &work,
+                                  const SlotTest &wanted) {
+  // The slow steps go to BlockingWork (a worker while a window waits); the password is asked
+  // between them, where the window takes input.
+  if (BlockingWork::call([&] { return NssDatabaseLock::isLocked(database); })) {
+    const bool held =
+        !wanted || BlockingWork::call([&] { return wantedWhileHeld(database, wanted); });
+    return {database, held ? NssStatus::Locked : NssStatus::NotPresent};
+  }
+  NssFailure failure = NssFailure::None;
+  std::unique_ptr<NssSession> session;
+  const auto mode = create ? NssSession::Mode::CreateWhenMissing : NssSession::Mode::ReadWrite;
+  BlockingWork::run([&] { session = NssSession::open(database, mode, &failure); });
+  if (!session) return {database, NssStatus::Failed, failure};
+  NssStatus status = NssStatus::NotPresent;
+  if (!wanted || BlockingWork::call([&] { return wanted(session->slot()); })) {
+    status = signedIn(database, *session, work, &failure);
+  }
+  BlockingWork::run([&] { session.reset(); });
+  return {database, status, failure};
+}
+
+NssStatus NssDatabaseAccess::signedIn(const NssDatabase &database, NssSession &session,
+                                      const SlotWork &work, NssFailure *failure) {
+  *failure = session.signIn(database, prompt_);
+  if (*failure != NssFailure::None) return NssStatus::Failed;
+  return BlockingWork::call([&] { return work(session.slot(), failure); });
+}
+
+bool NssDatabaseAccess::wantedWhileHeld(const NssDatabase &database, const SlotTest &wanted) {
+  NssFailure failure = NssFailure::None;
+  const auto session = NssSession::open(database, NssSession::Mode::ReadOnly, &failure);
+  // Nothing to read: the browser may well hold the work's certificate.
+  return !session || wanted(session->slot());
+}
