@@ -2,10 +2,14 @@
 // default "https" handler, opening an address without a shell.
 #include <gtest/gtest.h>
 
+#include <QProcess>
+#include <QStandardPaths>
+
 #include "FakeBrowsers.h"
 #include "common/CommonUtility.h"
 #include "platform/ApplicationRegistry.h"
 #include "platform/BrowserDiscovery.h"
+#include "platform/MimeAppsList.h"
 #include "support/TempHome.h"
 
 namespace {
@@ -121,6 +125,92 @@ TEST_F(Registry, DefaultHandlerFromMimeAppsLists) {
       qEnvironmentVariable("XDG_CONFIG_HOME") + "/kde-mimeapps.list",
       "[Default Applications]\nx-scheme-handler/https=google-chrome.desktop\n");
   qputenv("XDG_CURRENT_DESKTOP", "KDE");
+  EXPECT_EQ(registry.defaultHandler("https"), kChrome);
+}
+
+// The default "https" handler as xdg-mime names it, from every place the desktop looks.
+TEST_F(Registry, DefaultApplicationAgreesWithXdgMime) {
+  const QString xdgMime = QStandardPaths::findExecutable("xdg-mime");
+  if (xdgMime.isEmpty()) GTEST_SKIP() << "xdg-mime is not installed (xdg-utils)";
+  browsers.install("chromium.desktop", "Chromium");
+  browsers.install("firefox.desktop", "Firefox");
+  const QString config = qEnvironmentVariable("XDG_CONFIG_HOME");
+  const QString dataHome = browsers.applications(Where::DataHome);
+  const QString dataA = browsers.applications(Where::FirstDataDir);
+  const QString dataB = browsers.applications(Where::SecondDataDir);
+  const auto defaults = [](const QString &id) {
+    return "[Default Applications]\nx-scheme-handler/https=" + id + "\n";
+  };
+  const auto cache = [](const QString &ids) {
+    return "[MIME Cache]\ntext/html=firefox.desktop;\nx-scheme-handler/https=" + ids + "\n";
+  };
+  using Files = QList<QPair<QString, QString>>;  // path, text
+  const struct {
+    const char *what;
+    Files files;
+    QString expected;
+  } cases[] = {
+      {"nothing", {}, ""},
+      {"system cache",
+       {{dataB + "/mimeinfo.cache", cache("chromium.desktop;firefox.desktop;")}},
+       "chromium.desktop"},
+      {"first data folder's cache first",
+       {{dataA + "/mimeinfo.cache", cache("firefox.desktop;")},
+        {dataB + "/mimeinfo.cache", cache("chromium.desktop;")}},
+       "firefox.desktop"},
+      {"defaults.list before the cache",
+       {{dataA + "/mimeinfo.cache", cache("firefox.desktop;")},
+        {dataB + "/defaults.list", defaults("chromium.desktop")}},
+       "firefox.desktop"},
+      {"defaults.list of the same folder",
+       {{dataA + "/mimeinfo.cache", cache("firefox.desktop;")},
+        {dataA + "/defaults.list", defaults("chromium.desktop")}},
+       "chromium.desktop"},
+      {"any mimeapps.list before the lists",
+       {{dataB + "/mimeapps.list", defaults("firefox.desktop")},
+        {dataA + "/defaults.list", defaults("chromium.desktop")}},
+       "firefox.desktop"},
+      {"config folders before data folders",
+       {{dataHome + "/mimeapps.list", defaults("firefox.desktop")},
+        {browsers.folder("config-sys") + "/mimeapps.list", defaults("chromium.desktop")}},
+       "chromium.desktop"},
+      {"desktop-specific first",
+       {{config + "/mimeapps.list", defaults("firefox.desktop")},
+        {config + "/x-test-mimeapps.list", defaults("chromium.desktop")}},
+       "chromium.desktop"},
+      {"added associations are no default",
+       {{config + "/mimeapps.list",
+         "[Added Associations]\nx-scheme-handler/https=firefox.desktop;\n"},
+        {dataA + "/mimeinfo.cache", cache("chromium.desktop;")}},
+       "chromium.desktop"},
+      {"not installed: the next file",
+       {{config + "/mimeapps.list", defaults("gone.desktop")},
+        {dataA + "/mimeinfo.cache", cache("firefox.desktop;")}},
+       "firefox.desktop"},
+  };
+  qputenv("XDG_CURRENT_DESKTOP", "X-Test");
+  for (const auto &c : cases) {
+    for (const QString &dir : {config, browsers.folder("config-sys"), dataHome, dataA, dataB}) {
+      for (const QString &name : QDir(dir).entryList({"*.list", "*.cache"})) {
+        QFile::remove(dir + "/" + name);
+      }
+    }
+    for (const auto &[path, text] : c.files) FakeBrowsers::writeEntry(path, text);
+    QProcess xdg;
+    xdg.start(xdgMime, {"query", "default", "x-scheme-handler/https"});
+    ASSERT_TRUE(xdg.waitForFinished(20000));
+    EXPECT_EQ(QString::fromUtf8(xdg.readAllStandardOutput()).trimmed(), c.expected) << c.what;
+    EXPECT_EQ(MimeAppsList::defaultApplication("x-scheme-handler/https").value_or(""), c.expected)
+        << c.what;
+  }
+  EXPECT_EQ(registry.defaultHandler("https"), kFirefox);  // the last case
+
+  // A removed association is passed over, in the list that removes it and after it.
+  FakeBrowsers::writeEntry(config + "/mimeapps.list",
+                           "[Removed Associations]\nx-scheme-handler/https=firefox.desktop;\n");
+  FakeBrowsers::writeEntry(dataA + "/mimeinfo.cache", cache("firefox.desktop;chromium.desktop;"));
+  EXPECT_EQ(MimeAppsList::defaultApplication("x-scheme-handler/https"),
+            std::optional<QString>("chromium.desktop"));
   EXPECT_EQ(registry.defaultHandler("https"), kChrome);
 }
 

@@ -5,6 +5,7 @@
 
 #include "FakeBrowsers.h"
 #include "cli/CliRunner.h"
+#include "support/OpensslCli.h"
 
 namespace {
 const QString kPfxPassword = "Abcd1234!x";
@@ -15,6 +16,10 @@ class DeployCli : public ::testing::Test {
     ASSERT_TRUE(gateway.started());
     const CliRun applied = cli.applyDemo(pfx, kPfxPassword);
     ASSERT_EQ(applied.exitCode, 0) << applied.err.toStdString();
+    // Where Firefox puts a new user's profile; its certificate database is made on deploy.
+    QDir().mkpath(home.file(".config/mozilla/firefox/x.default-release"));
+    writeFile(home.file(".config/mozilla/firefox/profiles.ini"),
+              "[Profile0]\nName=default-release\nIsRelative=1\nPath=x.default-release\n");
   }
   QStringList signIn() const { return cli.demoSignIn(); }
   CliRun deploy(const QStringList &extra, const QString &password = kPfxPassword) const {
@@ -109,6 +114,23 @@ TEST_F(DeployCli, Errors) {
   const CliRun none = cli.run(QStringList{"undeploy"} + signIn());
   EXPECT_EQ(none.exitCode, 1);
   EXPECT_TRUE(none.err.trimmed().endsWith("(1)"));
+}
+
+// A fresh account names no default browser of its own: the system's mimeinfo.cache does.
+TEST_F(DeployCli, DeployWithoutBrowserTakesTheDesktopsDefault) {
+  browsers.install("chromium.desktop", "Chromium");
+  browsers.install("firefox.desktop", "Firefox");
+  FakeBrowsers::writeEntry(
+      browsers.applications(FakeBrowsers::Where::SecondDataDir) + "/mimeinfo.cache",
+      "[MIME Cache]\nx-scheme-handler/https=chromium.desktop;firefox.desktop;\n");
+  const CliRun deployed = deploy({});
+  ASSERT_EQ(deployed.exitCode, 0) << deployed.err.toStdString();
+  EXPECT_EQ(fields(deployed.out).value("browsers"), "com.google.Chrome");
+  EXPECT_TRUE(deployed.out.contains("nss=" + home.file(".pki/nssdb") + " status=imported"))
+      << deployed.out.toStdString();
+  const QStringList calls = browsers.waitForCalls(1);
+  ASSERT_EQ(calls.size(), 1);
+  EXPECT_TRUE(calls.first().startsWith("chromium.desktop\tfile:////"));
 }
 
 // One template address serves both pages: a UTF-8 template with Chinese text works for both.

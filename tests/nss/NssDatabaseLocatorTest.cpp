@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 
 #include "platform/nss/NssDatabaseLocator.h"
@@ -61,6 +62,39 @@ TEST_F(NssDatabaseLocatorTest, EveryListedProfileOfEveryInstallation) {
     EXPECT_EQ(database.profileDir, database.path);
     EXPECT_TRUE(database.found);
   }
+}
+
+// Where current Firefox puts a new user's profiles, and a profile reached from two places is
+// one database.
+TEST_F(NssDatabaseLocatorTest, ProfilesUnderTheXdgConfigFolderEachOnce) {
+  const QByteArray saved = qgetenv("XDG_CONFIG_HOME");
+  const QString usual = folder(".mozilla/firefox/u.default");
+  const QString shared = folder(".config/mozilla/firefox/s.default");
+  const QString link = home.path() + "/link-to-s";
+  ASSERT_TRUE(QFile::link(shared, link));
+  ini(".mozilla/firefox",
+      "[Profile0]\nName=usual\nPath=u.default\n\n"
+      "[Profile1]\nName=same\nIsRelative=0\nPath=" +
+          link + "\n");
+  ini(".config/mozilla/firefox", "[Profile0]\nName=new-user\nPath=s.default\n");
+  qunsetenv("XDG_CONFIG_HOME");
+  EXPECT_EQ(pathsOf(NssDatabaseLocator(home.path()).forBrowsers({kFirefox})),
+            (QStringList{usual, link}));
+  QFile::remove(link);
+  EXPECT_EQ(pathsOf(NssDatabaseLocator(home.path()).forBrowsers({kFirefox})),
+            (QStringList{usual, shared}));
+
+  // $XDG_CONFIG_HOME elsewhere: its profiles, not those of ~/.config.
+  const QString config = elsewhere.path() + "/config";
+  QDir().mkpath(config + "/mozilla/firefox/x.default");
+  writeFile(config + "/mozilla/firefox/profiles.ini", "[Profile0]\nName=x\nPath=x.default\n");
+  qputenv("XDG_CONFIG_HOME", config.toUtf8());
+  const NssDatabaseList found = NssDatabaseLocator(home.path()).forBrowsers({kFirefox});
+  EXPECT_EQ(pathsOf(found), (QStringList{usual, config + "/mozilla/firefox/x.default"}));
+  ASSERT_EQ(found.size(), 2);
+  EXPECT_EQ(found[1].label, "Firefox 設定檔「x」");
+  qputenv("XDG_CONFIG_HOME", saved);
+  if (saved.isNull()) qunsetenv("XDG_CONFIG_HOME");
 }
 
 TEST_F(NssDatabaseLocatorTest, ChromeFirstWhenChosenFirstAndNoneForSafari) {

@@ -229,9 +229,11 @@ TEST_F(NssDeploy, ADatabaseWithAPasswordNeedsThePasswordFile) {
   EXPECT_TRUE(cli.filesHolding("db-secret", {}).isEmpty());  // nor in the log
 }
 
-TEST_F(NssDeploy, FirefoxWithoutAProfileIsNamedWithoutALine) {
+// Firefox was asked for and got nothing: a failure that says why. Removal has nothing to
+// take out of a profile that does not exist, which is no failure.
+TEST_F(NssDeploy, FirefoxWithoutAProfileFailsTheDeploymentWithoutALine) {
   const CliRun deployed = deploy();
-  EXPECT_EQ(deployed.exitCode, 0) << deployed.err.toStdString();
+  EXPECT_EQ(deployed.exitCode, 1);
   EXPECT_EQ(statuses(deployed.out), (QMap<QString, QString>{{chromeDb(), "imported"}}));
   EXPECT_TRUE(deployed.err.contains("Firefox：找不到 Firefox 設定檔"))
       << deployed.err.toStdString();

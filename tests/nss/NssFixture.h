@@ -65,17 +65,19 @@ class NssFixture : public ::testing::Test {
     return cli.run(QStringList{"undeploy"} + signIn() + extra);
   }
 
-  // A Firefox profile listed in profiles.ini; its database made by certutil, with a password
-  // when one is given.
-  QString addProfile(const QString &name, const QString &password = {}) {
-    const QString root = home.file(".mozilla/firefox");
-    const QString folder = "p" + QString::number(profiles_.size()) + "." + name;
+  // A Firefox profile listed in the profiles.ini of the folder (under the home); its database
+  // made by certutil, with a password when one is given.
+  QString addProfile(const QString &name, const QString &password = {},
+                     const QString &firefoxDir = ".mozilla/firefox") {
+    const QString root = home.file(firefoxDir);
+    QStringList &profiles = profiles_[root];
+    const QString folder = "p" + QString::number(profiles.size()) + "." + name;
     QDir().mkpath(root + "/" + folder);
-    profiles_ << QStringLiteral("[Profile%1]\nName=%2\nIsRelative=1\nPath=%3\n")
-                     .arg(profiles_.size())
-                     .arg(name, folder);
+    profiles << QStringLiteral("[Profile%1]\nName=%2\nIsRelative=1\nPath=%3\n")
+                    .arg(profiles.size())
+                    .arg(name, folder);
     writeFile(root + "/profiles.ini",
-              ("[General]\nStartWithLastProfile=1\n\n" + profiles_.join("\n")).toUtf8());
+              ("[General]\nStartWithLastProfile=1\n\n" + profiles.join("\n")).toUtf8());
     makeDatabase(root + "/" + folder, password);
     return root + "/" + folder;
   }
@@ -129,5 +131,5 @@ class NssFixture : public ::testing::Test {
   QByteArray pfxHash;
 
  private:
-  QStringList profiles_;
+  QMap<QString, QStringList> profiles_;  // profiles.ini folder → its sections
 };
