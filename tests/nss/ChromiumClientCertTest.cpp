@@ -92,41 +92,85 @@ QString chromiumDom(const QString &chromium, const QString &home, const QString 
   return QString::fromUtf8(process.readAllStandardOutput());
 }
 
-using NssChromium = NssFixture;
+// The serial as s_server writes it: lower case, no leading zeros.
+QString hexSerialOf(const QString &p12, const QString &password) {
+  const auto leaf = runOpenssl(
+      {"pkcs12", "-legacy", "-in", p12, "-passin", "pass:" + password, "-nokeys", "-clcerts"});
+  QString hexSerial = QString::fromLatin1(
+      runOpenssl({"x509", "-noout", "-serial"}, leaf.out).out.trimmed().mid(7).toLower());
+  while (hexSerial.startsWith('0')) hexSerial.remove(0, 1);
+  return hexSerial;
+}
+
+class NssChromium : public NssFixture {
+ protected:
+  void SetUp() override {
+    chromium = QStandardPaths::findExecutable("chromium");
+    if (chromium.isEmpty())
+      GTEST_SKIP() << "chromium is not installed (scripts/setup.sh installs it)";
+    if (::geteuid() != 0) {
+      GTEST_SKIP() << "the Chromium policy that selects the certificate goes to " +
+                          kPolicyDir.toStdString() + ", which needs root";
+    }
+    NssFixture::SetUp();
+  }
+  CliRun deployToChrome(const QString &file) const {
+    return cli.run(QStringList{"deploy"} + signIn() +
+                   QStringList{"--pfx", file, "--pfx-password-file",
+                               cli.secret("deploy", kPfxPassword), "--browser", "Chrome"});
+  }
+  // The page of a server that asks for certificates of the file's issuing chain, as Chromium
+  // gets it from the temporary home.
+  QString presentedTo() const {
+    const auto chain = runOpenssl({"pkcs12", "-legacy", "-in", pfx, "-passin",
+                                   "pass:" + QString(kPfxPassword), "-nokeys", "-cacerts"});
+    if (!chain.ok()) return "no chain";
+    QTemporaryDir serverDir;
+    ClientCertServer server(serverDir.path(),
+                            writeFile(serverDir.path() + "/chain.pem", chain.out));
+    if (server.port() == 0) return "no server";
+    const AutoSelectPolicy policy(server.origin());
+    return chromiumDom(chromium, home.path(), server.origin() + "/");
+  }
+
+  QString chromium;
+};
 
 TEST_F(NssChromium, ChromiumPresentsTheDeployedCertificate) {
-  const QString chromium = QStandardPaths::findExecutable("chromium");
-  if (chromium.isEmpty())
-    GTEST_SKIP() << "chromium is not installed (scripts/setup.sh installs it)";
-  if (::geteuid() != 0) {
-    GTEST_SKIP() << "the Chromium policy that selects the certificate goes to " +
-                        kPolicyDir.toStdString() + ", which needs root";
-  }
-  const CliRun deployed =
-      cli.run(QStringList{"deploy"} + signIn() +
-              QStringList{"--pfx", pfx, "--pfx-password-file", cli.secret("deploy", kPfxPassword),
-                          "--browser", "Chrome"});
+  const CliRun deployed = deployToChrome(pfx);
   ASSERT_EQ(deployed.exitCode, 0) << deployed.err.toStdString();
   ASSERT_TRUE(deployed.out.contains("status=imported")) << deployed.out.toStdString();
 
-  // The server asks for certificates of the file's issuing chain.
-  const auto chain = runOpenssl({"pkcs12", "-legacy", "-in", pfx, "-passin",
-                                 "pass:" + QString(kPfxPassword), "-nokeys", "-cacerts"});
-  ASSERT_TRUE(chain.ok());
-  const auto serial = runOpenssl({"pkcs12", "-legacy", "-in", pfx, "-passin",
-                                  "pass:" + QString(kPfxPassword), "-nokeys", "-clcerts"});
-  // As s_server writes it: lower case, no leading zeros.
-  QString hexSerial = QString::fromLatin1(
-      runOpenssl({"x509", "-noout", "-serial"}, serial.out).out.trimmed().mid(7).toLower());
-  while (hexSerial.startsWith('0')) hexSerial.remove(0, 1);
-  QTemporaryDir serverDir;
-  ClientCertServer server(serverDir.path(), writeFile(serverDir.path() + "/chain.pem", chain.out));
-  ASSERT_NE(server.port(), 0);
-  const AutoSelectPolicy policy(server.origin());
-
-  const QString dom = chromiumDom(chromium, home.path(), server.origin() + "/");
+  const QString dom = presentedTo();
   EXPECT_TRUE(dom.contains("Client certificate")) << dom.left(2000).toStdString();
   EXPECT_TRUE(dom.contains("CN=" + cn)) << dom.left(2000).toStdString();
+  const QString hexSerial = hexSerialOf(pfx, kPfxPassword);
   EXPECT_TRUE(dom.contains("(0x" + hexSerial + ")")) << hexSerial.toStdString();
+}
+
+// After a renewal the browser, choosing by itself, presents the new certificate: the old one
+// is no longer there to be chosen.
+TEST_F(NssChromium, ChromiumPresentsTheRenewedCertificate) {
+  ASSERT_EQ(deployToChrome(pfx).exitCode, 0);
+  QThread::msleep(1100);  // validity times are whole seconds: the renewal starts later
+  ASSERT_EQ(gateway.admin({"renewal-window", "--id", gateway.demoId()}), 0);
+  const QString renewed = home.file("Desktop/VARO/renewed.pfx");
+  const CliRun renewal =
+      cli.run(QStringList{"renew"} + signIn() +
+              QStringList{"--old-pfx", pfx, "--old-pfx-password-file",
+                          cli.secret("old", kPfxPassword), "--pfx-password-file",
+                          cli.secret("new", kPfxPassword), "--out", renewed, "--accept-agreement"});
+  ASSERT_EQ(renewal.exitCode, 0) << renewal.err.toStdString();
+  EXPECT_TRUE(renewal.out.contains("nss=" + chromeDb() + " status=replaced"))
+      << renewal.out.toStdString();
+  const CliRun deployed = deployToChrome(renewed);
+  ASSERT_EQ(deployed.exitCode, 0) << deployed.err.toStdString();
+
+  const QString dom = presentedTo();
+  const QString oldSerial = hexSerialOf(pfx, kPfxPassword);
+  const QString newSerial = hexSerialOf(renewed, kPfxPassword);
+  ASSERT_NE(oldSerial, newSerial);
+  EXPECT_TRUE(dom.contains("(0x" + newSerial + ")")) << dom.left(2000).toStdString();
+  EXPECT_FALSE(dom.contains("(0x" + oldSerial + ")"));
 }
 }  // namespace
