@@ -137,4 +137,27 @@ TEST_F(NssRenewal, DeployAndUndeployCatchEarlierCertificatesLeftBehind) {
   EXPECT_EQ(statuses(undeploy().out),
             (QMap<QString, QString>{{chromeDb(), "not-present"}, {profile, "not-present"}}));
 }
+
+// A database with a password is looked at without it: only one that holds the old
+// certificate is named, and deploy with the password finishes there.
+TEST_F(NssRenewal, ADatabaseWithAPasswordKeepsTheOldCertificateUntilDeployed) {
+  const QString guarded = addProfile("guarded", "db-secret");
+  ASSERT_EQ(deploy({"--nss-password-file", cli.secret("nss", "db-secret")}).exitCode, 0);
+  const QString empty = addProfile("empty", "db-secret");
+
+  const CliRun renewal = renew();
+  ASSERT_EQ(renewal.exitCode, 0) << renewal.err.toStdString();
+  EXPECT_EQ(statuses(renewal.out),
+            (QMap<QString, QString>{{chromeDb(), "replaced"}, {guarded, "failed"}}));
+  EXPECT_TRUE(renewal.err.contains("憑證資料庫設有密碼") &&
+              renewal.err.contains("varo-cli deploy --nss-password-file"))
+      << renewal.err.toStdString();
+  EXPECT_EQ(serialsIn(guarded), QStringList{serialOf(pfx)});
+
+  const CliRun deployed = deploy({"--nss-password-file", cli.secret("nss", "db-secret")}, renewed);
+  EXPECT_EQ(statuses(deployed.out).value(guarded), "replaced") << deployed.err.toStdString();
+  EXPECT_EQ(statuses(deployed.out).value(empty), "imported");
+  EXPECT_EQ(serialsIn(guarded), QStringList{serialOf(renewed)});
+  EXPECT_EQ(keys(guarded, "db-secret").size(), 1);
+}
 }  // namespace

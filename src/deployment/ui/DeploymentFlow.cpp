@@ -86,6 +86,14 @@ int32_t DeploymentFlow::doRmvDepCert(const QString &cn) {
   return code;
 }
 
+void DeploymentFlow::replaceRenewed(const QString &pfxFilePath, const QString &pfxFilePwd) {
+  NssPasswordDialog prompt(host_.mainWindow());
+  NssCertificateStores stores(prompt);
+  const QString replaced =
+      NssResultText::renewalSummary(stores.replaceEarlier(pfxFilePath, pfxFilePwd));
+  if (!replaced.isEmpty()) host_.doAlert(replaced);
+}
+
 void DeploymentFlow::showDepCertWindow(DeploymentHost::SheetHandler handler) {
   if (depCertController_) depCertController_->deleteLater();
   auto *dialog = new DepCertWindowController(host_.mainWindow());

@@ -27,6 +27,9 @@ class DeploymentFlow : public DepCertWindowControllerDelegate {
   int32_t doDepCertChooseBrowser();
   // The result of the removal; nothing is shown.
   int32_t doRmvDepCert(const QString &cn);
+  // A renewed file saved: every browser database that holds the certificate it renews gets it
+  // in its place; an alert says which, and which still hold the old one and why.
+  void replaceRenewed(const QString &pfxFilePath, const QString &pfxFilePwd);
   void showDepCertWindow(DeploymentHost::SheetHandler handler);
   void getDepCertWindowData(const BrowserInfoList &browsersInfo) override;
 
