@@ -16,6 +16,7 @@
 #include "deployment/FakeBrowsers.h"
 #include "deployment/ui/DepCertWindowController.h"
 #include "deployment/ui/DeploymentFlow.h"
+#include "pki/RSAUtility.h"
 #include "platform/ApplicationRegistry.h"
 #include "support/DevGatewayProcess.h"
 #include "support/LogCapture.h"
@@ -314,6 +315,32 @@ class DepCertTest : public QObject {
     QVERIFY(answerer.alerts().isEmpty());
     running.kill();
     running.waitForFinished();
+  }
+
+  // A renewed file takes the old certificate's place where it was; the alert says where.
+  void renewedFileTakesTheOldOnesPlaceAndTheAlertSaysWhere() {
+    Fixture f;
+    QVERIFY(f.ready());
+    f.lib().setSysCfg("depCert.mode", "N");
+    f.lib().setSysCfg("depCert.selectedBrowser", "Chrome");
+    AlertAnswerer answerer;
+    f.flow.doDepCert(f.cn);
+    QCOMPARE(answerer.bodies().value(1), QString("憑證已安裝到下列瀏覽器：\n・Chrome／Chromium"));
+    QTest::qWait(1100);  // validity times are whole seconds: the renewal starts later
+    QCOMPARE(f.gateway.admin({"renewal-window", "--id", f.gateway.demoId()}), 0);
+    std::optional<QString> err, cert;
+    std::optional<CertInfo> record;
+    QCOMPARE(f.lib().renewCert(f.cn, f.pfx, kPfxPassword, &cert, &record, &err), 0);
+    const QString renewed = f.home.file("Desktop/VARO/renewed.pfx");
+    QCOMPARE(RSAUtility().savePfxFile(*cert, renewed, kPfxPassword), 0);
+
+    answerer.clear();
+    f.flow.replaceRenewed(renewed, kPfxPassword);
+    QCOMPARE(answerer.bodies(),
+             QStringList{"下列瀏覽器中的舊憑證已換成新憑證：\n・Chrome／Chromium"});
+    answerer.clear();
+    f.flow.replaceRenewed(renewed, kPfxPassword);  // nothing earlier is left: nothing to say
+    QVERIFY(answerer.alerts().isEmpty());
   }
 
   void removalOpensEveryInstalledBrowser() {
