@@ -20,6 +20,7 @@ const char *kCommands =
     "  list-users       users with their function status and certificate counts\n"
     "  renewal-window   --id: open the renewal window of the user's certificate now\n"
     "  set-status       --id, --status XY|auto: fix or free the user's function status\n"
+    "  end-sessions     --id: end the user's sessions now (the next request is refused)\n"
     "  reset            remove everything the gateway created in the data folder\n";
 
 // Seconds, fractions allowed (tests use short ones); none when not in (0, 3600].
@@ -134,6 +135,9 @@ int main(int argc, char *argv[]) {
   if (command == "set-status") {
     return need({"id", "status"}) ? admin.setStatus(p.value("id"), p.value("status"))
                                   : usage("set-status needs --id and --status");
+  }
+  if (command == "end-sessions") {
+    return need({"id"}) ? admin.endSessions(p.value("id")) : usage("end-sessions needs --id");
   }
   if (command == "reset") return admin.reset();
   return usage("unknown command " + command);
