@@ -1,6 +1,10 @@
+#include <httplib.h>
+
 #include <QDir>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QStringDecoder>
+#include <QUrl>
 
 #include "DevGatewayFixture.h"
 #include "common/HttpExchange.h"
@@ -212,4 +216,27 @@ TEST_F(DevGatewayTest, FunctionStatusOverrideIsPerUser) {
   EXPECT_EQ(client->aes("getFnStatus", params).root.value("fnStatus"), "10");
   EXPECT_NE(gateway().admin({"set-status", "--id", user.id, "--status", "3"}), 0);
   EXPECT_NE(gateway().admin({"set-status", "--id", "Z999999999", "--status", "10"}), 0);
+}
+
+// The pages it serves speak the product's language: installation and removal texts of the
+// template, and the manual's stand-in, in UTF-8 (which the client reads for both pages).
+TEST_F(DevGatewayTest, PagesAreInTraditionalChinese) {
+  httplib::SSLClient client("127.0.0.1", QUrl(gateway().url()).port());
+  client.set_ca_cert_path(gateway().caFile().toStdString().c_str());
+  client.enable_server_certificate_verification(true);
+  const auto page = [&client](const char *path) {
+    const auto res = client.Get(path);
+    EXPECT_TRUE(res && res->status == 200) << path;
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const QString text = utf8(QByteArray::fromStdString(res ? res->body : std::string()));
+    EXPECT_FALSE(utf8.hasError()) << path;
+    return text;
+  };
+  const QString depCert = page("/KVETH/pages/depCert.html");
+  for (const char *text : {"安裝憑證", "移除憑證", "下載憑證檔", "請在瀏覽器的憑證設定", "到期日",
+                           "#importCertInfo#", "lang=\"zh-Hant-TW\""}) {
+    EXPECT_TRUE(depCert.contains(QString::fromUtf8(text))) << text;
+  }
+  EXPECT_FALSE(depCert.contains("Remove the certificate"));
+  EXPECT_TRUE(page("/KVETH/pages/readme.html").contains("使用說明"));
 }
