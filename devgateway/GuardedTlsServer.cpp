@@ -16,6 +16,9 @@ using SslPtr = std::unique_ptr<SSL, decltype(&SSL_free)>;
 using Clock = WaitingRoom::Clock;
 constexpr auto kDrain = std::chrono::seconds(2);  // the rest of a refused request, at most
 
+// The connection whose request this worker thread is serving, for the refusal before the body.
+thread_local bool *refusedOnThisThread = nullptr;
+
 std::string peerAddress(int socket) {
   std::string ip;
   int port = 0;
@@ -172,13 +175,12 @@ void GuardedTlsServer::serveRequests(const ConnectionPtr &connection) {
   // The request knows its connection, so that its response can leave in one segment and a
   // refusal can end it.
   SSL *ssl = connection->ssl.get();
-  SSL_set_app_data(ssl, connection.get());
   const auto knowConnection = [ssl](httplib::Request &req) { req.ssl = ssl; };
-  if (!process_request(connection->stream, false, closed, knowConnection) || closed) return;
-  if (connection->refused) {
-    connection->drain();
-    return;
-  }
+  refusedOnThisThread = &connection->refused;
+  const bool served = process_request(connection->stream, false, closed, knowConnection);
+  refusedOnThisThread = nullptr;
+  if (served && connection->refused) connection->drain();  // whether kept or not
+  if (!served || closed || connection->refused) return;
   awaitRequest(connection);
 }
 
@@ -205,6 +207,6 @@ httplib::Server::HandlerResponse GuardedTlsServer::refuseUnreadableBody(
   }
   if (status == 0) return HandlerResponse::Unhandled;
   res.status = status;
-  if (req.ssl) static_cast<Connection *>(SSL_get_app_data(req.ssl))->refused = true;
+  if (refusedOnThisThread) *refusedOnThisThread = true;
   return HandlerResponse::Handled;
 }
