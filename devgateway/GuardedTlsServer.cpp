@@ -172,8 +172,7 @@ void GuardedTlsServer::serveRequests(const ConnectionPtr &connection) {
   connection->ticket->active();
   connection->stream.setDeadline(Clock::now() + limits_.request);
   bool closed = false;
-  // The request knows its connection, so that its response can leave in one segment and a
-  // refusal can end it.
+  // The request knows its connection, so that its response can leave in one segment.
   SSL *ssl = connection->ssl.get();
   const auto knowConnection = [ssl](httplib::Request &req) { req.ssl = ssl; };
   refusedOnThisThread = &connection->refused;
