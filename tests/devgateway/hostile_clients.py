@@ -34,9 +34,8 @@ def context(ca_file):
 
 
 def tcp(port, source="127.0.0.1"):
-    sock = socket.create_connection(("127.0.0.1", port), timeout=SOCKET_TIMEOUT,
+    return socket.create_connection(("127.0.0.1", port), timeout=SOCKET_TIMEOUT,
                                     source_address=(source, 0))
-    return sock
 
 
 def tls(ctx, port, source="127.0.0.1"):
@@ -71,10 +70,14 @@ def status_of(sock):
 def real_request(ctx, port):
     """Connect, handshake, GET a page; returns (status, seconds)."""
     start = time.monotonic()
-    with tls(ctx, port) as sock:
-        sock.sendall(b"GET /KVETH/pages/readme.html HTTP/1.1\r\nHost: 127.0.0.1\r\n"
-                     b"Connection: close\r\n\r\n")
-        status = status_of(sock)
+    try:
+        with tls(ctx, port) as sock:
+            sock.sendall(b"GET /KVETH/pages/readme.html HTTP/1.1\r\nHost: 127.0.0.1\r\n"
+                         b"Connection: close\r\n\r\n")
+            status = status_of(sock)
+    except OSError as error:  # refused, reset or timed out: not answered
+        print("real request failed: %r" % error)
+        status = 0
     return status, time.monotonic() - start
 
 
@@ -143,7 +146,11 @@ def oversize(port, ca_file):
         sock.sendall(b"POST /KVETH/api/doLogin HTTP/1.1\r\nHost: 127.0.0.1\r\n"
                      b"Content-Type: application/x-www-form-urlencoded\r\n"
                      b"Content-Length: 100000000\r\n\r\nid=")
-        status = status_of(sock)
+        try:
+            status = status_of(sock)
+        except OSError as error:
+            print("no answer: %r" % error)
+            status = 0
         seconds = time.monotonic() - start
     print("announced 100000000 bytes: status %d in %.3f s" % (status, seconds))
     return status == 413 and seconds < 5.0
@@ -191,7 +198,7 @@ def timeouts(port, ca_file, handshake, idle):
 
 def main():
     mode, port, ca_file = sys.argv[1], int(sys.argv[2]), sys.argv[3]
-    soft, hard = resource.getrlimit(resource.RLIMIT_NOFILE)
+    _, hard = resource.getrlimit(resource.RLIMIT_NOFILE)
     resource.setrlimit(resource.RLIMIT_NOFILE, (hard, hard))
     if mode == "crowd":
         ok = crowd(port, ca_file)
