@@ -20,7 +20,8 @@ ReplyDocument AccountDesk::doLogin(const Params &params) const {
   if (!user || !Secrets::verify(params.value("pwd"), user->passwordHash)) {
     return ReplyDocument::refusal("1201", QStringLiteral("身分證字號或密碼錯誤，請重新輸入"));
   }
-  const auto [session, keyText] = context_.sessions->open(user->id, user->cn);
+  const qint64 generation = db->sessionGeneration(user->id).value_or(0);
+  const auto [session, keyText] = context_.sessions->open(user->id, user->cn, generation);
   return ReplyDocument::ok()
       .add("aeskey", keyText)
       .add("sessionId", session.id)

@@ -104,6 +104,13 @@ int AdminCommands::setStatus(const QString &id, const QString &status) const {
   return 0;
 }
 
+int AdminCommands::endSessions(const QString &id) const {
+  QString error;
+  const auto db = openPrepared(dataDir_, &error);
+  if (!db) return fail(error);
+  return db->endSessions(id) ? 0 : fail("no such user");
+}
+
 int AdminCommands::reset() const {
   QString error;
   if (!DataFolder(dataDir_).reset(&error)) return fail(error);

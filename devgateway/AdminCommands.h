@@ -18,6 +18,8 @@ class AdminCommands {
   int openRenewalWindow(const QString &id) const;
   // Two characters of 0-2 fix the user's function status; "auto" derives it again.
   int setStatus(const QString &id, const QString &status) const;
+  // Ends every session of the user now; the running gateway refuses their next request.
+  int endSessions(const QString &id) const;
   int reset() const;
 
  private:

@@ -7,8 +7,9 @@
 #include <functional>
 #include <mutex>
 
-// One thread per connection, up to a bound; beyond it connections wait their turn. A waiting
-// idle connection then costs a thread, not the turn of every client behind it.
+// The worker threads of the connections that have something to do (a handshake step, a
+// request): one thread per task up to a bound, beyond it tasks wait their turn. Threads end when
+// there is no more work, so an idle gateway holds none.
 class ConnectionThreads : public httplib::TaskQueue {
  public:
   explicit ConnectionThreads(size_t maxThreads) : maxThreads_(maxThreads) {}

@@ -21,9 +21,9 @@ bool makePrivateDir(const QString &path) {
   return QDir().mkpath(path) && QFile::setPermissions(path, kOwnerDir);
 }
 
-// Ascii only, so that the page reads the same whether it is decoded as UTF-8 or as Big5.
+// UTF-8, which the client reads first for both pages; the texts are the product's language.
 const char *kDepCertPage = R"PAGE(<!DOCTYPE html>
-<html><head><meta charset="utf-8"><title>VARO &#x6191;&#x8b49;</title>
+<html lang="zh-Hant-TW"><head><meta charset="utf-8"><title>VARO 憑證</title>
 <style>body{font-family:sans-serif;margin:2em}td{padding:.2em 1em;border-bottom:1px solid #ddd}</style>
 </head><body>
 <h1 id="title"></h1>
@@ -33,27 +33,28 @@ const char *kDepCertPage = R"PAGE(<!DOCTYPE html>
 #importCertInfo#
 (function () {
   var deploy = certInfo.opType === "deploy";
-  document.getElementById("title").innerHTML = deploy ?
-      "&#x5b89;&#x88dd;&#x6191;&#x8b49; (install certificate)" :
-      "&#x79fb;&#x9664;&#x6191;&#x8b49; (remove certificate)";
-  var keys = ["cn", "serial", "issuer", "subject", "notBefore", "notAfter", "certfinger"];
+  document.getElementById("title").textContent = deploy ? "安裝憑證" : "移除憑證";
+  var labels = {cn: "憑證名稱", serial: "序號", issuer: "發行者", subject: "主旨",
+                notBefore: "生效日", notAfter: "到期日", certfinger: "憑證指紋"};
   var table = document.getElementById("info");
-  for (var i = 0; i < keys.length; i++) {
-    if (certInfo[keys[i]] === undefined) continue;
+  for (var key in labels) {
+    if (certInfo[key] === undefined) continue;
     var row = table.insertRow(-1);
-    row.insertCell(0).textContent = keys[i];
-    row.insertCell(1).textContent = certInfo[keys[i]];
+    row.insertCell(0).textContent = labels[key];
+    row.insertCell(1).textContent = certInfo[key];
   }
   var action = document.getElementById("action");
   if (deploy) {
     var link = document.createElement("a");
     link.href = "data:application/x-pkcs12;base64," + certInfo.b64P12Cert;
     link.download = certInfo.cn + ".p12";
-    link.innerHTML = "&#x4e0b;&#x8f09;&#x6191;&#x8b49;&#x6a94; (download the PKCS#12 file)";
+    link.textContent = "下載憑證檔";
     action.appendChild(link);
+    action.appendChild(document.createTextNode(
+        "：下載後請在瀏覽器的憑證設定中匯入此檔（匯入密碼依閘道設定，預設為您的身分證字號）。"));
   } else {
-    action.textContent = "Remove the certificate " + certInfo.cn + " issued by " +
-        certInfo.issuer + " in this browser's certificate settings.";
+    action.textContent = "請在瀏覽器的憑證設定（您的憑證）中，移除由「" + certInfo.issuer +
+        "」發行的憑證「" + certInfo.cn + "」。";
   }
 })();
 </script>
@@ -61,9 +62,9 @@ const char *kDepCertPage = R"PAGE(<!DOCTYPE html>
 )PAGE";
 
 const char *kReadmePage = R"PAGE(<!DOCTYPE html>
-<html><head><meta charset="utf-8"><title>VARO</title></head><body>
-<h1>VARO development gateway</h1>
-<p>This page stands in for the customer's user manual.</p>
+<html lang="zh-Hant-TW"><head><meta charset="utf-8"><title>VARO 使用說明</title></head><body>
+<h1>VARO 開發用註冊閘道</h1>
+<p>本頁代替正式環境的使用手冊。</p>
 </body></html>
 )PAGE";
 

@@ -44,7 +44,12 @@ class Query {
                         SQLITE_TRANSIENT);
     return *this;
   }
-  bool row() { return stmt_ && sqlite3_step(stmt_.get()) == SQLITE_ROW; }
+  bool row() {
+    last_ = stmt_ ? sqlite3_step(stmt_.get()) : SQLITE_ERROR;
+    return last_ == SQLITE_ROW;
+  }
+  // After row() said no: whether that was the end of the rows rather than an error.
+  bool done() const { return last_ == SQLITE_DONE; }
   bool run() { return stmt_ && sqlite3_step(stmt_.get()) == SQLITE_DONE; }
   QString text(int col) const {
     const auto *t = reinterpret_cast<const char *>(sqlite3_column_text(stmt_.get(), col));
@@ -60,6 +65,7 @@ class Query {
  private:
   Stmt stmt_;
   int index_ = 0;
+  int last_ = SQLITE_OK;
 };
 
 const char *kSchema = R"(
@@ -84,6 +90,9 @@ CREATE TABLE IF NOT EXISTS certs (
   superseded INTEGER NOT NULL DEFAULT 0,
   cert_path TEXT NOT NULL DEFAULT '');
 CREATE INDEX IF NOT EXISTS certs_by_user ON certs(user_id);
+CREATE TABLE IF NOT EXISTS session_ends (
+  user_id TEXT PRIMARY KEY REFERENCES users(id),
+  generation INTEGER NOT NULL);
 )";
 
 UserRecord readUser(const Query &q) {
@@ -166,6 +175,20 @@ std::vector<UserRecord> GatewayDatabase::users() {
 bool GatewayDatabase::setStatusOverride(const QString &id, const std::optional<QString> &status) {
   Query q(db_, "UPDATE users SET status_override = ? WHERE id = ?");
   return q.bind(status).bind(id).run() && sqlite3_changes(db_) == 1;
+}
+
+std::optional<qint64> GatewayDatabase::sessionGeneration(const QString &userId) {
+  Query q(db_, "SELECT generation FROM session_ends WHERE user_id = ?");
+  q.bind(userId);
+  if (q.row()) return q.integer(0);
+  return q.done() ? std::optional<qint64>(0) : std::nullopt;
+}
+
+bool GatewayDatabase::endSessions(const QString &userId) {
+  Query q(db_,
+          "INSERT INTO session_ends(user_id, generation) SELECT id, 1 FROM users WHERE id = ? "
+          "ON CONFLICT(user_id) DO UPDATE SET generation = generation + 1");
+  return q.bind(userId).run() && sqlite3_changes(db_) == 1;
 }
 
 std::vector<CertRecord> GatewayDatabase::certs(const QString &userId) {

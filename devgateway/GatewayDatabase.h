@@ -50,6 +50,10 @@ class GatewayDatabase {
   std::optional<UserRecord> user(const QString &id);
   std::vector<UserRecord> users();
   bool setStatusOverride(const QString &id, const std::optional<QString> &status);
+  // Sessions opened under an older generation of the user are over. 0 until first ended.
+  std::optional<qint64> sessionGeneration(const QString &userId);
+  // False when there is no such user.
+  bool endSessions(const QString &userId);
 
   // The user's certificates, newest first.
   std::vector<CertRecord> certs(const QString &userId);

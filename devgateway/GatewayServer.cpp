@@ -2,6 +2,7 @@
 
 #include <httplib.h>
 #include <pthread.h>
+#include <sys/resource.h>
 
 #include <QFile>
 #include <atomic>
@@ -103,6 +104,23 @@ class SignalStop {
   std::atomic<bool> serverDone_{false};
 };
 
+// Every waiting connection holds a descriptor: take all the process may have.
+void raiseDescriptorLimit() {
+  rlimit limit{};
+  if (getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur < limit.rlim_max) {
+    limit.rlim_cur = limit.rlim_max;
+    setrlimit(RLIMIT_NOFILE, &limit);
+  }
+}
+
+GuardedTlsServer::Limits limitsOf(const ServeOptions &options) {
+  GuardedTlsServer::Limits limits;
+  limits.idle = options.connectionIdle;
+  limits.handshake = options.handshakeTimeout;
+  limits.request = options.requestTimeout;
+  return limits;
+}
+
 bool buildContext(const DataFolder &folder, const ServeOptions &options, GatewayContext *context) {
   auto cipher = PeerCipher::fromPemFile(folder.messageKey());
   auto ca = CertificateAuthority::load(folder.keys());
@@ -135,8 +153,9 @@ int GatewayServer::serve(const ServeOptions &options) {
     return 1;
   }
   SignalStop signalStop;
+  raiseDescriptorLimit();
   GuardedTlsServer server(folder.tlsCert().toStdString(), folder.tlsKey().toStdString(),
-                          GuardedTlsServer::Limits{});
+                          limitsOf(options));
   if (!server.is_valid()) {
     std::fprintf(stderr, "varo-devgateway: cannot load the TLS certificate\n");
     return 1;

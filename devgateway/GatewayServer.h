@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <chrono>
 
 #include "CertificateAuthority.h"
 
@@ -14,6 +15,11 @@ struct ServeOptions {
   int sessionIdleSeconds = 900;
   int certDays = 365;
   int renewDays = 30;
+  // Connection time-outs: client silent after the handshake or between requests, handshake
+  // unfinished, request and reply unfinished.
+  std::chrono::milliseconds connectionIdle{5000};
+  std::chrono::milliseconds handshakeTimeout{5000};
+  std::chrono::milliseconds requestTimeout{30000};
 };
 
 // Serves the gateway over HTTPS until SIGINT or SIGTERM; the exit status.

@@ -2,6 +2,8 @@
 
 #include <QStringList>
 
+#include "GatewayDatabase.h"
+
 struct GatewayService::Operation {
   const char *name;
   FormRequest::Mode mode;
@@ -65,7 +67,11 @@ GatewayService::HttpReply GatewayService::handle(const QString &operation,
   }
   std::optional<Session> session;
   if (sessionId) {
-    const SessionTable::Lookup found = context_.sessions->touch(*sessionId);
+    SessionTable::Lookup found = context_.sessions->touch(*sessionId);
+    if (found.state == SessionTable::State::Active && endedByAdministrator(found.session)) {
+      context_.sessions->close(*sessionId);
+      found.state = SessionTable::State::Expired;
+    }
     if (found.state == SessionTable::State::Unknown) {
       // Without a session there is no key to answer with but the gateway's own.
       return encrypt(ReplyDocument::refusal("1002", QStringLiteral("連線資訊無效，請重新登入")),
@@ -109,6 +115,14 @@ ReplyDocument GatewayService::dispatch(const Operation &op, const Params &params
   if (name == QLatin1String("activeCert")) return certificates_.activeCert(params, *session);
   if (name == QLatin1String("qryCert")) return certificates_.qryCert(params, *session);
   return certificates_.qryLastActiveCert(params, *session);
+}
+
+// The administrative command `end-sessions` moves the user's generation on; the running
+// gateway sees it here, on the session's next request.
+bool GatewayService::endedByAdministrator(const Session &session) const {
+  const auto db = GatewayDatabase::open(context_.dbPath);
+  const auto generation = db ? db->sessionGeneration(session.userId) : std::nullopt;
+  return generation && *generation != session.generation;
 }
 
 GatewayService::HttpReply GatewayService::encrypt(const ReplyDocument &reply,

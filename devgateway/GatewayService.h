@@ -28,6 +28,7 @@ class GatewayService {
  private:
   ReplyDocument dispatch(const Operation &op, const Params &params,
                          const std::optional<Session> &session);
+  bool endedByAdministrator(const Session &session) const;
   HttpReply encrypt(const ReplyDocument &reply, const std::optional<QByteArray> &aesKey) const;
 
   GatewayContext &context_;

@@ -7,11 +7,13 @@ constexpr int kAesKeyBytes = 16;
 constexpr auto kRemembered = std::chrono::hours(1);
 }  // namespace
 
-std::pair<Session, QString> SessionTable::open(const QString &userId, const QString &cn) {
+std::pair<Session, QString> SessionTable::open(const QString &userId, const QString &cn,
+                                               qint64 generation) {
   const QString keyText = Secrets::randomText(32);
-  Session session{Secrets::randomHex(16), userId, cn, keyText.toUtf8().left(kAesKeyBytes)};
+  Session session{Secrets::randomHex(16), userId, cn, keyText.toUtf8().left(kAesKeyBytes),
+                  generation};
   std::lock_guard lock(mutex_);
-  const auto now = Clock::now();
+  const auto now = now_();
   purge(now);
   entries_[session.id] = Entry{session, now, false};
   return {session, keyText};
@@ -19,7 +21,7 @@ std::pair<Session, QString> SessionTable::open(const QString &userId, const QStr
 
 SessionTable::Lookup SessionTable::touch(const QString &id) {
   std::lock_guard lock(mutex_);
-  const auto now = Clock::now();
+  const auto now = now_();
   const auto it = entries_.find(id);
   if (it == entries_.end()) return {};
   Entry &entry = it->second;

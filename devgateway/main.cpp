@@ -1,5 +1,7 @@
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <chrono>
+#include <cmath>
 #include <cstdio>
 
 #include "AdminCommands.h"
@@ -11,13 +13,23 @@ namespace {
 const char *kCommands =
     "commands:\n"
     "  serve            run the gateway (--listen, --accept-versions, --cert-format,\n"
-    "                   --session-idle, --cert-days, --renew-days)\n"
+    "                   --session-idle, --cert-days, --renew-days, --connection-idle,\n"
+    "                   --handshake-timeout, --request-timeout)\n"
     "  add-user         --id, --birthday [--cn] [--secrets-file]; password and PIN on two\n"
     "                   lines of the file or of stdin\n"
     "  list-users       users with their function status and certificate counts\n"
     "  renewal-window   --id: open the renewal window of the user's certificate now\n"
     "  set-status       --id, --status XY|auto: fix or free the user's function status\n"
+    "  end-sessions     --id: end the user's sessions now (the next request is refused)\n"
     "  reset            remove everything the gateway created in the data folder\n";
+
+// Seconds, fractions allowed (tests use short ones); none when not in (0, 3600].
+std::optional<std::chrono::milliseconds> seconds(const QString &text) {
+  bool ok = false;
+  const double value = text.toDouble(&ok);
+  if (!ok || !(value > 0 && value <= 3600)) return std::nullopt;
+  return std::chrono::milliseconds(std::max<long long>(1, std::llround(value * 1000)));
+}
 
 int usage(const QString &message) {
   std::fprintf(stderr, "varo-devgateway: %s\n%s", message.toUtf8().constData(), kCommands);
@@ -55,6 +67,16 @@ std::optional<ServeOptions> serveOptions(const QCommandLineParser &p, QString *e
     *error = "--session-idle and --cert-days must be positive, --renew-days not negative";
     return std::nullopt;
   }
+  const auto idle = seconds(p.value("connection-idle"));
+  const auto handshake = seconds(p.value("handshake-timeout"));
+  const auto request = seconds(p.value("request-timeout"));
+  if (!idle || !handshake || !request) {
+    *error = "connection time-outs must be seconds above 0, at most 3600";
+    return std::nullopt;
+  }
+  o.connectionIdle = *idle;
+  o.handshakeTimeout = *handshake;
+  o.requestTimeout = *request;
   return o;
 }
 }  // namespace
@@ -74,6 +96,9 @@ int main(int argc, char *argv[]) {
       {"session-idle", "seconds a session lives without a request", "SECONDS", "900"},
       {"cert-days", "validity of issued certificates", "DAYS", "365"},
       {"renew-days", "renewal window before a certificate ends", "DAYS", "30"},
+      {"connection-idle", "seconds a connection may wait for its next request", "SECONDS", "5"},
+      {"handshake-timeout", "seconds a new connection has for its TLS handshake", "SECONDS", "5"},
+      {"request-timeout", "seconds for a request and its reply", "SECONDS", "30"},
       {"id", "identity number", "ID"},
       {"birthday", "date of birth", "yyyyMMdd"},
       {"cn", "certificate name (default ID-00)", "CN"},
@@ -110,6 +135,9 @@ int main(int argc, char *argv[]) {
   if (command == "set-status") {
     return need({"id", "status"}) ? admin.setStatus(p.value("id"), p.value("status"))
                                   : usage("set-status needs --id and --status");
+  }
+  if (command == "end-sessions") {
+    return need({"id"}) ? admin.endSessions(p.value("id")) : usage("end-sessions needs --id");
   }
   if (command == "reset") return admin.reset();
   return usage("unknown command " + command);

@@ -15,6 +15,7 @@ add_executable(varo-devgateway
   GuardedTlsServer.cpp
   LogText.cpp
   TlsStream.cpp
+  WaitingRoom.cpp
   GatewayService.cpp
   OneSegmentResponses.cpp
   ReplyDocument.cpp

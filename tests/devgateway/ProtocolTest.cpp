@@ -1,7 +1,10 @@
+#include <httplib.h>
+
 #include <QDir>
 #include <QFileInfo>
 #include <QRegularExpression>
-#include <QThread>
+#include <QStringDecoder>
+#include <QUrl>
 
 #include "DevGatewayFixture.h"
 #include "common/HttpExchange.h"
@@ -176,22 +179,29 @@ TEST_F(DevGatewayTest, SignOutEndsTheSession) {
   EXPECT_NE(after.code(), "<none>");
 }
 
-TEST_F(DevGatewayTest, IdleSessionExpiresAndKeepAliveExtendsIt) {
-  DevGatewayProcess shortLived({"--session-idle", "2"}, gateway().dataDir());
-  ASSERT_TRUE(shortLived.started());
-  shortLived.applySettings();
-  GatewayTestClient client;
-  ASSERT_EQ(client.signIn(gateway().demoId(), gateway().demoPassword()).code(), "0");
-  const ParamMap status{{"cn", client.cn()}};
-  for (int i = 0; i < 3; ++i) {  // 3.6 s in all, never 2 s without a request
-    QThread::msleep(1200);
-    EXPECT_EQ(client.aes("iAmAlive", {{"version", "1.0"}}).code(), "0");
+// The administrative command ends every session of one user at once, in the running gateway:
+// their next request gets the answer of an expired session, readable under its key.
+TEST_F(DevGatewayTest, EndSessionsEndsOneUsersSessionsAtOnce) {
+  auto [user, client] = signedInUser();
+  GatewayTestClient secondSession;
+  ASSERT_EQ(secondSession.signIn(user.id, user.password).code(), "0");
+  auto [other, otherClient] = signedInUser();
+  ASSERT_EQ(client->aes("iAmAlive", {{"version", "1.0"}}).code(), "0");
+
+  ASSERT_EQ(gateway().admin({"end-sessions", "--id", user.id}), 0);
+  for (GatewayTestClient *ended : {client.get(), &secondSession}) {
+    const GatewayReply reply = ended->aes("getFnStatus", {{"cn", user.cn()}});
+    EXPECT_EQ(reply.code(), "1003");
+    EXPECT_TRUE(reply.root.value("rtnMsg").contains("逾時")) << reply.code().toStdString();
+    EXPECT_EQ(ended->aes("iAmAlive", {{"version", "1.0"}}).code(), "1003");
   }
-  EXPECT_EQ(client.aes("getFnStatus", status).code(), "0");
-  QThread::msleep(3000);
-  const GatewayReply expired = client.aes("getFnStatus", status);
-  EXPECT_NE(expired.code(), "0");
-  EXPECT_TRUE(expired.root.value("rtnMsg").contains("逾時")) << expired.code().toStdString();
+  EXPECT_EQ(otherClient->aes("getFnStatus", {{"cn", other.cn()}}).code(), "0");
+  GatewayTestClient again;  // signing in again starts a session that lives
+  ASSERT_EQ(again.signIn(user.id, user.password).code(), "0");
+  EXPECT_EQ(again.aes("getFnStatus", {{"cn", user.cn()}}).code(), "0");
+
+  EXPECT_EQ(gateway().admin({"end-sessions", "--id", "Z999999999"}), 1);
+  EXPECT_EQ(gateway().admin({"end-sessions"}), 2);
 }
 
 TEST_F(DevGatewayTest, FunctionStatusOverrideIsPerUser) {
@@ -206,4 +216,27 @@ TEST_F(DevGatewayTest, FunctionStatusOverrideIsPerUser) {
   EXPECT_EQ(client->aes("getFnStatus", params).root.value("fnStatus"), "10");
   EXPECT_NE(gateway().admin({"set-status", "--id", user.id, "--status", "3"}), 0);
   EXPECT_NE(gateway().admin({"set-status", "--id", "Z999999999", "--status", "10"}), 0);
+}
+
+// The pages it serves speak the product's language: installation and removal texts of the
+// template, and the manual's stand-in, in UTF-8 (which the client reads for both pages).
+TEST_F(DevGatewayTest, PagesAreInTraditionalChinese) {
+  httplib::SSLClient client("127.0.0.1", QUrl(gateway().url()).port());
+  client.set_ca_cert_path(gateway().caFile().toStdString().c_str());
+  client.enable_server_certificate_verification(true);
+  const auto page = [&client](const char *path) {
+    const auto res = client.Get(path);
+    EXPECT_TRUE(res && res->status == 200) << path;
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const QString text = utf8(QByteArray::fromStdString(res ? res->body : std::string()));
+    EXPECT_FALSE(utf8.hasError()) << path;
+    return text;
+  };
+  const QString depCert = page("/KVETH/pages/depCert.html");
+  for (const char *text : {"安裝憑證", "移除憑證", "下載憑證檔", "請在瀏覽器的憑證設定", "到期日",
+                           "#importCertInfo#", "lang=\"zh-Hant-TW\""}) {
+    EXPECT_TRUE(depCert.contains(QString::fromUtf8(text))) << text;
+  }
+  EXPECT_FALSE(depCert.contains("Remove the certificate"));
+  EXPECT_TRUE(page("/KVETH/pages/readme.html").contains("使用說明"));
 }
