@@ -19,8 +19,7 @@ QDateTime fromCertTime(const QString &localDigits) {
 }
 
 QString isoUtc(const QDateTime &time) {
-  // Milliseconds kept: file times compare exactly, so an untouched file is not hashed again.
-  return time.toUTC().toString(Qt::ISODateWithMs);
+  return time.toUTC().toString(Qt::ISODate);
 }
 
 QDateTime fromIso(const QJsonValue &value) {
@@ -39,7 +38,6 @@ QJsonObject toJson(const RecordedCertificate &cert) {
       {QStringLiteral("notBefore"), isoUtc(cert.notBefore)},
       {QStringLiteral("notAfter"), isoUtc(cert.notAfter)},
       {QStringLiteral("fileSize"), double(cert.file.size)},
-      {QStringLiteral("fileModified"), isoUtc(cert.file.modified)},
       {QStringLiteral("fileSha256"), cert.file.sha256},
       {QStringLiteral("reminded"), reminded},
   };
@@ -55,7 +53,6 @@ RecordedCertificate fromJson(const QJsonObject &object) {
   cert.notBefore = fromIso(object.value(QStringLiteral("notBefore")));
   cert.notAfter = fromIso(object.value(QStringLiteral("notAfter")));
   cert.file.size = qint64(object.value(QStringLiteral("fileSize")).toDouble(-1));
-  cert.file.modified = fromIso(object.value(QStringLiteral("fileModified")));
   cert.file.sha256 = object.value(QStringLiteral("fileSha256")).toString();
   for (const QJsonValue &days : object.value(QStringLiteral("reminded")).toArray()) {
     cert.reminded.append(days.toInt());

@@ -19,14 +19,12 @@ std::optional<FileFingerprint> FileFingerprint::of(const QString &path) {
   if (!info.isFile()) return std::nullopt;
   const auto digest = sha256Of(path);
   if (!digest) return std::nullopt;
-  return FileFingerprint{info.size(), info.lastModified().toUTC(), *digest};
+  return FileFingerprint{info.size(), *digest};
 }
 
 bool FileFingerprint::matches(const QString &path) const {
   const QFileInfo info(path);
   if (!info.isFile()) return false;
-  if (info.size() != size) return false;
-  if (info.lastModified().toUTC() == modified) return true;
   // Touched or copied back: the same bytes are the same certificate file.
-  return sha256Of(path) == sha256;
+  return info.size() == size && sha256Of(path) == sha256;
 }

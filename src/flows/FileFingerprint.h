@@ -1,14 +1,13 @@
 #pragma once
 
-#include <QDateTime>
 #include <QString>
 #include <optional>
 
-// What tells whether a file still holds the bytes it held when recorded: size and modification
-// time first (cheap), the SHA-256 of its contents when those differ.
+// What tells whether a file still holds the bytes it held when recorded: its size, then the
+// SHA-256 of its contents. Modification times are not trusted: a rewrite within the file
+// system's time granularity keeps the old time.
 struct FileFingerprint {
   qint64 size = -1;
-  QDateTime modified;
   QString sha256;  // lower-case hexadecimal
 
   // None when the file cannot be read.
