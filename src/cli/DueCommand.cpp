@@ -76,7 +76,9 @@ bool notifyDue(CertificateRecord &record, const QDateTime &now) {
                                 [&notifier](const QString &summary, const QString &body) {
                                   return notifier.notify(summary, body);
                                 });
-  if (reminder.remind(record, now) > 0 && !record.save()) return false;
+  const bool kept =
+      record.update([&](CertificateRecord &current) { return reminder.remind(current, now) > 0; });
+  if (!kept) return false;
   if (!notifier.anyOpen()) return true;
   QObject::connect(&notifier, &DesktopNotifier::opened, [] {
     QProcess::startDetached(QStringLiteral("varo"), {});

@@ -6,6 +6,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLockFile>
 #include <QSaveFile>
 
 #include "common/SystemLog.h"
@@ -100,6 +101,14 @@ bool CertificateRecord::save() const {
   return file.commit();
 }
 
+bool CertificateRecord::update(const std::function<bool(CertificateRecord &)> &change) {
+  if (!QDir().mkpath(QFileInfo(statePath_).absolutePath())) return false;
+  QLockFile lock(statePath_ + QStringLiteral(".lock"));
+  if (!lock.tryLock(10000)) return false;
+  if (!load()) return false;
+  return !change(*this) || save();
+}
+
 bool CertificateRecord::add(const QString &path, const CertInfo &info) {
   RecordedCertificate cert;
   cert.path = QFileInfo(path).absoluteFilePath();
@@ -123,12 +132,9 @@ bool CertificateRecord::add(const QString &path, const CertInfo &info) {
 
 void recordCertificate(const QString &path, const CertInfo &info) {
   CertificateRecord record;
-  if (!record.load()) {
-    SystemLog::write(QStringLiteral("certificate record unreadable; not updated"));
-    return;
+  if (!record.update([&](CertificateRecord &r) { return r.add(path, info); })) {
+    SystemLog::write(QStringLiteral("certificate record not updated"));
   }
-  if (!record.add(path, info)) return;
-  if (!record.save()) SystemLog::write(QStringLiteral("certificate record not saved"));
 }
 
 void recordCertificateFile(const QString &path, const QString &password) {

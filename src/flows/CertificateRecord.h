@@ -3,6 +3,7 @@
 #include <QDateTime>
 #include <QList>
 #include <QString>
+#include <functional>
 
 #include "flows/FileFingerprint.h"
 #include "pki/RSAUtility.h"
@@ -34,6 +35,9 @@ class CertificateRecord {
   bool load();
   // Atomically replaces the state file: folder 0700, file 0600.
   bool save() const;
+  // Load, change and save under a lock file, so that varo and the varo-cli timer do not lose
+  // each other's changes; change returns whether there is anything to save.
+  bool update(const std::function<bool(CertificateRecord &)> &change);
 
   // False when the information lacks a certificate's names or validity.
   bool add(const QString &path, const CertInfo &info);

@@ -26,13 +26,14 @@ void ReminderTimer::start() {
 }
 
 int ReminderTimer::check() {
-  CertificateRecord record;
-  if (!record.load()) return 0;
   const ExpiryReminder reminder(ReminderSettings::thresholds(),
                                 [this](const QString &summary, const QString &body) {
                                   return notifier_->notify(summary, body);
                                 });
-  const int sent = reminder.remind(record, clock_());
-  if (sent > 0) record.save();
+  int sent = 0;
+  CertificateRecord().update([&](CertificateRecord &record) {
+    sent = reminder.remind(record, clock_());
+    return sent > 0;
+  });
   return sent;
 }
