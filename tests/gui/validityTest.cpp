@@ -7,6 +7,7 @@
 #include "GuiTestSupport.h"
 #include "flows/CertificateRecord.h"
 #include "support/TempHome.h"
+#include "ui/ReminderTimer.h"
 #include "ui/ValidityNotice.h"
 
 namespace {
@@ -87,6 +88,32 @@ class ValidityTest : public QObject {
     events.clear();
     clickAsUser(child<QPushButton>(d, "btnValidityRenew"));
     QCOMPARE(events, QStringList{"doRenewCert"});
+    qunsetenv("XDG_STATE_HOME");
+  }
+
+  // Started again and again, the desktop client announces each threshold once.
+  void notificationsOncePerThreshold() {
+    const QString log = qEnvironmentVariable("VARO_TEST_NOTIFICATION_LOG");
+    if (log.isEmpty()) QSKIP("runs on a private bus with a notification service");
+    TempHome home;
+    qputenv("XDG_STATE_HOME", home.file("state").toUtf8());
+    const QString pfx = home.file("A123456789.pfx");
+    QFile file(pfx);
+    QVERIFY(file.open(QIODevice::WriteOnly) && file.write("bytes") > 0);
+    file.close();
+    recordCertificate(pfx, {{"cn", "A123456789-00-00"},
+                            {"certHash", "AA"},
+                            {"notAfter", kNotAfter.toString("yyyyMMddHHmmss")}});
+    const auto notes = [&log] {
+      QFile f(log);
+      return f.open(QIODevice::ReadOnly) ? f.readAll().count('\n') : 0;
+    };
+    for (const int daysBefore : {20, 20, 19, 13, 13}) {
+      ReminderTimer timer;  // a fresh start each time
+      timer.setClock([&] { return kNotAfter.addDays(-daysBefore).addSecs(-60); });
+      timer.check();
+    }
+    QCOMPARE(notes(), 2);  // 30 and 14
     qunsetenv("XDG_STATE_HOME");
   }
 

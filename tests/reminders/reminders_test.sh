@@ -63,17 +63,14 @@ grep -q 'Abcd1234' "$XDG_STATE_HOME/varo/certificates.json" && fail "password in
 
 # Notifications: one per threshold, however often it runs.
 notify_runs() {
-  "$py" "$here/notification_server.py" "$work/notes" &
-  local server=$!
-  for _ in $(seq 100); do [[ -f "$work/notes.ready" ]] && break; sleep 0.1; done
   for offset in 380 380 381 386 398 398; do
     faketime -f "+${offset}d" "$cli" due --notify || true
   done
-  kill "$server"
+  cp "$VARO_TEST_NOTIFICATION_LOG" "$work/notes"
 }
 export -f notify_runs
-export cli here work py
-dbus-run-session -- bash -c notify_runs
+export cli work
+bash "$here/with_notification_bus.sh" bash -c notify_runs
 count="$(wc -l <"$work/notes" 2>/dev/null || echo 0)"
 ((count == 3)) || fail "notifications: $count, wanted 3 (30, 14, 3)"
 "$py" - "$work/notes" <<'PY' || fail "notification fields"
