@@ -112,6 +112,13 @@ void ValidityNotice::setRenewOffered(bool offered) {
   renew_->setVisible(offered);
 }
 
+void ValidityNotice::clear() {
+  fromFile_ = false;
+  label_->clear();
+  setRenewOffered(false);
+  hide();
+}
+
 void ValidityNotice::applyLevel() {
   setStyleSheet(styleFor(level_));
   renew_->setVisible(renewOffered_);

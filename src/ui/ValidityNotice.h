@@ -31,6 +31,8 @@ class ValidityNotice : public QFrame {
   // recorded certificate of this CN.
   void showRecorded(const QString &path, const QString &cn);
   void setRenewOffered(bool offered);
+  // Signed out: nothing of the previous user stays on screen.
+  void clear();
 
   Level level() const { return level_; }
   QString text() const;

@@ -132,6 +132,8 @@ class ValidityTest : public QObject {
     QVERIFY(notice->isVisible());
     QCOMPARE(notice->level(), ValidityNotice::Level::Error);
     QVERIFY(!child<QPushButton>(d, "btnValidityRenew")->isVisible());
+    notice->clear();
+    QVERIFY(!notice->isVisible() && notice->text().isEmpty());
     qunsetenv("XDG_STATE_HOME");
   }
 };
