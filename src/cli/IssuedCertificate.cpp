@@ -2,6 +2,7 @@
 
 #include "cli/CliCommand.h"
 #include "common/OutputPath.h"
+#include "flows/CertificateRecord.h"
 #include "flows/PasswordPolicy.h"
 
 std::optional<QString> IssuedCertificate::saveProblem(VAROLib &lib, const QString &path,
@@ -30,6 +31,7 @@ void IssuedCertificate::print(CliOutput &out, const QString &path, int32_t certI
   out.add(QStringLiteral("certId"), QString::number(certId));
   std::optional<CertInfo> info;
   if (RSAUtility().loadPfx(path, password, &info) == 0 && info) {
+    recordCertificate(path, *info);
     for (const char *key : {"cn", "certUserId", "ou", "o", "subject", "serial", "notBefore",
                             "notAfter", "issuer", "certHash"}) {
       out.add(QString::fromLatin1(key), info->value(QString::fromLatin1(key)));

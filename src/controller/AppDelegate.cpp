@@ -17,6 +17,8 @@
 #include "deployment/ui/DeploymentHost.h"
 #include "flows/CertificateFlows.h"
 #include "platform/PackageOpener.h"
+#include "ui/ReminderTimer.h"
+#include "ui/ValidityNotice.h"
 #include "ui/WaitingAlert.h"
 #include "ui_AppDelegate.h"
 
@@ -51,6 +53,16 @@ AppDelegate::AppDelegate(ClientContext &context, QObject *parent)
   installDesktopBehaviour();
   connectActions();
   mainWindow_->showSignedOut();
+  validityNotice_ = new ValidityNotice();
+  mainWindow_->ui().workLayout->insertWidget(0, validityNotice_);
+  connect(validityNotice_, &ValidityNotice::renewRequested, this,
+          &AppDelegate::btnRenewCertOnClick);
+  reminders_ = new ReminderTimer(this);
+  connect(reminders_, &ReminderTimer::openRequested, this, [this] {
+    window()->showNormal();
+    window()->raise();
+    window()->activateWindow();
+  });
 }
 
 AppDelegate::~AppDelegate() = default;
@@ -62,6 +74,7 @@ void AppDelegate::applicationDidFinishLaunching() {
   mainWindow_->ui().txtUserIdNo->setFocus(Qt::OtherFocusReason);
   initUI();
   restoreRememberedValues();
+  reminders_->start();
 }
 
 void AppDelegate::initUI() {

@@ -36,6 +36,8 @@ class QORBirthdayWindow;
 class SessionKeeper;
 class UserAgreementWindowController;
 class VARODGDataSource;
+class ValidityNotice;
+class ReminderTimer;
 
 // The application controller: the specified operations of the desktop client, each a short
 // forwarder to the class that does the job (the main window, the session's clocks, the alerts
@@ -212,4 +214,6 @@ class AppDelegate : public QObject,
   std::unique_ptr<DeploymentFlow> deploymentFlow_;
   std::unique_ptr<DesktopFlowHost> flowHost_;
   std::unique_ptr<CertificateFlows> flows_;
+  ValidityNotice *validityNotice_ = nullptr;
+  ReminderTimer *reminders_ = nullptr;
 };

@@ -14,6 +14,7 @@
 #include "controller/OffThreadRunner.h"
 #include "controller/RememberedValues.h"
 #include "controller/SessionKeeper.h"
+#include "ui/ValidityNotice.h"
 #include "ui_AppDelegate.h"
 
 namespace {
@@ -110,6 +111,7 @@ void AppDelegate::returnToSignInForm() {
     field->setVisible(true);
   }
   mainWindow_->showSignedOut();
+  validityNotice_->clear();
   ui().txtLoginPwd->clear();
   ui().txtSecureLoginPwd->clear();
   ui().btnLogin->setText(kSignIn);

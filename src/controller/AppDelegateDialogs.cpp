@@ -11,8 +11,10 @@
 #include "controller/AppDelegate.h"
 #include "controller/MainWindow.h"
 #include "controller/VARODGDataSource.h"
+#include "flows/CertificateRecord.h"
 #include "flows/PasswordPolicy.h"
 #include "platform/DesktopServices.h"
+#include "ui/ValidityNotice.h"
 #include "ui_AppDelegate.h"
 
 template <typename Dialog>
@@ -100,6 +102,7 @@ void AppDelegate::getSavePfxWindowData(const QString &pfxFilePath, const QString
                                        {QStringLiteral("pfxFilePwd"), pfxFilePwd}};
   setCurrentPfxFilePath(pfxFilePath + u'/' + pfxFileName);
   setCurrentPfxFilePwd(pfxFilePwd);
+  recordCertificateFile(pfxFilePath + u'/' + pfxFileName, pfxFilePwd);
 }
 
 void AppDelegate::showLoadPfxWindow(const QString &cn, const QString &issuerToCmp,
@@ -122,6 +125,7 @@ void AppDelegate::getLoadPfxWindowData(const QString &pfxFilePath, const QString
   loadPfxFileWindowResult_ = ResultMap{{QStringLiteral("pfxFilePath"), pfxFilePath},
                                        {QStringLiteral("pfxFilePwd"), pfxFilePwd}};
   loadPfxFileWindowCertInfo_ = certInfo;
+  recordCertificate(pfxFilePath, certInfo);
   setCurrentPfxFilePath(pfxFilePath);
   setCurrentPfxFilePwd(pfxFilePwd);
 }
@@ -142,6 +146,7 @@ void AppDelegate::getChgPfxPwdWindowData(const QString &pfxFilePath, const QStri
   chgPfxPwdWindowResult_ = ResultMap{{QStringLiteral("pfxFilePath"), pfxFilePath},
                                      {QStringLiteral("pfxFilePwd"), pfxFilePwd}};
   if (getVAROlib().getCurrentPfxFilePath() == pfxFilePath) setCurrentPfxFilePwd(pfxFilePwd);
+  recordCertificateFile(pfxFilePath, pfxFilePwd);
 }
 
 // ============================================================================ certificate views
@@ -158,8 +163,10 @@ void render(QTableView *table, VARODGDataSource *&source, QObject *owner,
 
 void AppDelegate::renderSvrCertInfo(const CertInfo &certInfo) {
   render(mainWindow_->ui().tvSvrCertInfo, svrCertInfoDs_, this, svrCertInfoRows(certInfo));
+  validityNotice_->showGatewayCertificate(certInfo);
 }
 
 void AppDelegate::renderClntCertInfo(const CertInfo &certInfo) {
   render(mainWindow_->ui().tvClntCertInfo, clntCertInfoDs_, this, clntCertInfoRows(certInfo));
+  validityNotice_->showCertificate(certInfo);
 }

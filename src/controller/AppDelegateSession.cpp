@@ -13,6 +13,7 @@
 #include "controller/X11ActivityFilter.h"
 #include "flows/UserIdno.h"
 #include "ui/DesktopReveal.h"
+#include "ui/ValidityNotice.h"
 #include "ui_AppDelegate.h"
 
 namespace {
@@ -203,6 +204,9 @@ void AppDelegate::setBtnStatus(const QString &fnStatus, int32_t certCount,
                                int32_t effectCertCount) {
   currentFnStatus_ = fnStatus;
   mainWindow_->enableCommands(fnStatus, certCount, effectCertCount);
+  validityNotice_->setRenewOffered(mainWindow_->ui().btnRenewCert->isEnabled());
+  validityNotice_->showRecorded(getVAROlib().getCurrentPfxFilePath().value_or(QString()),
+                                currentCn());
   if (certCount > 0) doQrySvrCertInfo(currentCn());
   mainWindow_->enableApplyAndRenew();
 }

@@ -37,6 +37,7 @@ class CliRunner {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("HOME", home_.path());
     env.insert("XDG_CONFIG_HOME", home_.path() + "/.config");
+    env.insert("XDG_STATE_HOME", home_.path() + "/.local/state");
     env.insert("VARO_LOG_FILE", logPath());
     env.remove("VARO_GATEWAY_URL");
     if (gateway_) {
