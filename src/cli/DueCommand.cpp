@@ -19,8 +19,8 @@
 
 namespace {
 constexpr int kExitAttention = 3;
-// How long --notify stays to open the desktop client when a notification is chosen.
-constexpr int kNotificationWaitMs = 10 * 60 * 1000;
+// The longest --notify-wait: a timer's run should not outlive the day.
+constexpr int kMaxNotificationWaitSeconds = 3600;
 
 QString dateOf(const QDateTime &time) {
   return time.toLocalTime().toString(QStringLiteral("yyyy-MM-dd"));
@@ -69,8 +69,9 @@ bool writeCalendar(const QString &path, const QList<DueEntry> &entries, const QD
   return file.commit();
 }
 
-// Sends what is due and, while a notification is shown, opens varo when it is chosen.
-bool notifyDue(CertificateRecord &record, const QDateTime &now) {
+// Sends what is due; with a wait, stays while a notification is shown and opens varo when it
+// is chosen (a script that only sends returns at once).
+bool notifyDue(CertificateRecord &record, const QDateTime &now, int waitSeconds) {
   DesktopNotifier notifier;
   const ExpiryReminder reminder(ReminderSettings::thresholds(),
                                 [&notifier](const QString &summary, const QString &body) {
@@ -79,14 +80,14 @@ bool notifyDue(CertificateRecord &record, const QDateTime &now) {
   const bool kept =
       record.update([&](CertificateRecord &current) { return reminder.remind(current, now) > 0; });
   if (!kept) return false;
-  if (!notifier.anyOpen()) return true;
+  if (waitSeconds <= 0 || !notifier.anyOpen()) return true;
   QObject::connect(&notifier, &DesktopNotifier::opened, [] {
     QProcess::startDetached(QStringLiteral("varo"), {});
     QCoreApplication::quit();
   });
   QObject::connect(&notifier, &DesktopNotifier::allClosed, QCoreApplication::instance(),
                    &QCoreApplication::quit);
-  QTimer::singleShot(kNotificationWaitMs, QCoreApplication::instance(), &QCoreApplication::quit);
+  QTimer::singleShot(waitSeconds * 1000, QCoreApplication::instance(), &QCoreApplication::quit);
   QCoreApplication::exec();
   return true;
 }
@@ -104,6 +105,10 @@ class DueCommand : public CliCommand {
                       QStringLiteral("DAYS")});
     parser.addOption({QStringLiteral("notify"),
                       QStringLiteral("send desktop notifications instead of printing")});
+    parser.addOption({QStringLiteral("notify-wait"),
+                      QStringLiteral("with --notify: stay up to SECONDS to open varo when a "
+                                     "notification is chosen (0: return at once)"),
+                      QStringLiteral("SECONDS")});
     parser.addOption({QStringLiteral("ics"), QStringLiteral("also write an iCalendar file"),
                       QStringLiteral("FILE")});
   }
@@ -118,6 +123,14 @@ class DueCommand : public CliCommand {
       }
     }
     notify_ = parser.isSet(QStringLiteral("notify"));
+    if (parser.isSet(QStringLiteral("notify-wait"))) {
+      bool ok = false;
+      notifyWait_ = parser.value(QStringLiteral("notify-wait")).toInt(&ok);
+      if (!ok || notifyWait_ < 0 || notifyWait_ > kMaxNotificationWaitSeconds) {
+        *problem = QStringLiteral("--notify-wait 須為 0 到 3600 秒");
+        return false;
+      }
+    }
     ics_ = optionalValue(parser, QStringLiteral("ics"));
     if (ics_ && ics_->isEmpty()) {
       *problem = QStringLiteral("缺少 --ics 的檔名");
@@ -135,7 +148,7 @@ class DueCommand : public CliCommand {
       return failWith(QStringLiteral("無法寫入 %1").arg(*ics_));
     }
     if (notify_) {
-      if (!notifyDue(record, now)) return failWith(QStringLiteral("無法更新憑證紀錄"));
+      if (!notifyDue(record, now, notifyWait_)) return failWith(QStringLiteral("無法更新憑證紀錄"));
     } else {
       printListing(entries, out.json());
     }
@@ -148,6 +161,7 @@ class DueCommand : public CliCommand {
  private:
   int within_ = ReminderSettings::kDefaultWithinDays;
   bool notify_ = false;
+  int notifyWait_ = 0;
   std::optional<QString> ics_;
 };
 }  // namespace
