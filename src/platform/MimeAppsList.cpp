@@ -35,7 +35,7 @@ QStringList MimeAppsList::files() {
 
 std::optional<QString> MimeAppsList::defaultApplication(const QString &mimeType) {
   for (const QString &path : files()) {
-    const auto file = KeyFile::read(path);
+    const auto file = KeyFile::read(path, BoundedFile::Kind::MimeAppsList);
     if (!file) continue;
     const auto value = file->string(kDefaults, mimeType);
     if (!value) continue;

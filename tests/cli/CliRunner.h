@@ -11,6 +11,11 @@
 #include "support/DevGatewayProcess.h"
 #include "support/TempHome.h"
 
+inline QByteArray fileBytes(const QString &path) {
+  QFile file(path);
+  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
 // The key=value lines of a command's output.
 inline QMap<QString, QString> fields(const QString &out) {
   QMap<QString, QString> map;
