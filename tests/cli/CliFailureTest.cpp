@@ -198,6 +198,7 @@ class FullDisk {
     if (mounted_) ::umount2(QFile::encodeName(dir_).constData(), MNT_DETACH);
   }
   bool mounted() const { return mounted_; }
+  void empty() const { QFile::remove(dir_ + "/filler"); }
   void fill() const {
     QFile filler(dir_ + "/filler");
     filler.open(QIODevice::WriteOnly);
@@ -211,45 +212,60 @@ class FullDisk {
   bool mounted_ = false;
 };
 
+// Each failed write: exit 1, its cause, never the wrong-password text, the file as it was,
+// and after an issuance what is left to do.
+void expectWriteFailure(const CliRun &r, const QString &cause, bool issued, const QString &path,
+                        const QByteArray &before) {
+  const std::string why = r.err.toStdString();
+  EXPECT_EQ(r.exitCode, 1) << why;
+  EXPECT_TRUE(r.err.contains(cause)) << why;
+  EXPECT_FALSE(r.err.contains("舊密碼")) << why;
+  EXPECT_EQ(r.err.contains("憑證已核發但尚未完成"), issued) << why;
+  EXPECT_EQ(fileBytes(path), before) << why;
+}
+
 TEST_F(CliFailure, FullDiskAndFileSizeLimitSaySoAndKeepTheOldFile) {
   const QString disk = home.file("small-disk");
   FullDisk full(disk);
   if (!full.mounted()) GTEST_SKIP() << "mounting a tmpfs needs root";
   const QString pfx = disk + "/mine.p12";
-  const CliRun applied = cli.run(applyArgs(pfx));
-  ASSERT_EQ(applied.exitCode, 0) << applied.err.toStdString();
-  const QByteArray before = fileBytes(pfx);
-  full.fill();
-
-  const CliRun changed = passwd(pfx);
-  EXPECT_EQ(changed.exitCode, 1);
-  EXPECT_TRUE(changed.err.contains("磁碟空間不足")) << changed.err.toStdString();
-  EXPECT_FALSE(changed.err.contains("舊密碼")) << changed.err.toStdString();
-  EXPECT_EQ(fileBytes(pfx), before);
-
-  // Under a file-size limit smaller than the file: EFBIG, not SIGXFSZ.
-  cli.childSetup = [] {
+  const QByteArray earlier = "an earlier file";
+  writeFile(pfx, earlier);
+  const auto sizeLimit = [] {  // under the certificate file's size, over the key file's
     const rlimit limit{2048, 2048};
     setrlimit(RLIMIT_FSIZE, &limit);
   };
-  const QString copy = home.file("copy.p12");
-  writeFile(copy, before);
-  const CliRun limited = passwd(copy);
-  EXPECT_EQ(limited.exitCode, 1);
-  EXPECT_TRUE(limited.err.contains("檔案大小限制")) << limited.err.toStdString();
-  EXPECT_EQ(fileBytes(copy), before);
+
+  cli.childSetup = sizeLimit;
+  expectWriteFailure(cli.run(applyArgs(pfx)), "檔案大小限制", true, pfx, earlier);
+  cli.childSetup = nullptr;
+  full.fill();
+  expectWriteFailure(cli.run(applyArgs(pfx)), "磁碟空間不足", true, pfx, earlier);
+  full.empty();
+  const CliRun applied = cli.run(applyArgs(pfx));  // finishes the unfinished application
+  ASSERT_EQ(applied.exitCode, 0) << applied.err.toStdString();
+  const QByteArray before = fileBytes(pfx);
+
+  full.fill();
+  expectWriteFailure(passwd(pfx), "磁碟空間不足", false, pfx, before);
+  const QString copy = writeFile(home.file("copy.p12"), before);
+  cli.childSetup = sizeLimit;
+  expectWriteFailure(passwd(copy), "檔案大小限制", false, copy, before);
   cli.childSetup = nullptr;
 
-  // After issuance: the gateway issued, the save failed, the user is told what is left.
   ASSERT_EQ(gateway->admin({"renewal-window", "--id", gateway->demoId()}), 0);
-  const CliRun renewed = cli.run(
-      QStringList{"renew"} + signIn() +
-      QStringList{"--old-pfx", pfx, "--old-pfx-password-file", cli.secret("oldpfx", kPfxPassword),
-                  "--pfx-password-file", cli.secret("pfx", kPfxPassword), "--accept-agreement"});
-  EXPECT_EQ(renewed.exitCode, 1);
-  EXPECT_TRUE(renewed.err.contains("憑證已核發但尚未完成")) << renewed.err.toStdString();
-  EXPECT_TRUE(renewed.err.contains("磁碟空間不足")) << renewed.err.toStdString();
-  EXPECT_EQ(fileBytes(pfx), before);
+  const QStringList renew = QStringList{"renew"} + signIn() +
+                            QStringList{"--old-pfx",
+                                        pfx,
+                                        "--old-pfx-password-file",
+                                        cli.secret("oldpfx", kPfxPassword),
+                                        "--pfx-password-file",
+                                        cli.secret("pfx", kPfxPassword),
+                                        "--accept-agreement"};
+  expectWriteFailure(cli.run(renew), "磁碟空間不足", true, pfx, before);
+  full.empty();
+  cli.childSetup = sizeLimit;
+  expectWriteFailure(cli.run(renew), "檔案大小限制", true, pfx, before);
 }
 
 TEST_F(CliFailure, BirthdayComesFromAFileOrStandardInput) {
