@@ -19,6 +19,15 @@ std::shared_ptr<EVP_PKEY> parsePublicKey(const QString &path) {
   if (!key) return nullptr;
   return std::shared_ptr<EVP_PKEY>(key, EVP_PKEY_free);
 }
+
+// Why no key could be had from the setting.
+Failure keyProblem(const std::optional<QString> &path) {
+  if (path && QFileInfo(*path).isFile() &&
+      QFileInfo(*path).size() > BoundedFile::limit(BoundedFile::Kind::GatewayKey)) {
+    return {FailureCause::FileTooLarge, *path};
+  }
+  return {FailureCause::GatewayKeyMissing, path.value_or(QString())};
+}
 }  // namespace
 
 TransportState::TransportState() {
@@ -69,7 +78,7 @@ EVP_PKEY *TransportState::gatewayPublicKey() {
     keyOrigin_ = origin;
   }
   ERR_clear_error();
-  if (!key_) LastFailure::set({FailureCause::GatewayKeyMissing, path.value_or(QString())});
+  if (!key_) LastFailure::set(keyProblem(path));
   if (!key_ || EVP_PKEY_up_ref(key_.get()) != 1) return nullptr;
   return key_.get();
 }

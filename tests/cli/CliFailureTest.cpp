@@ -278,5 +278,14 @@ TEST_F(CliFailure, BirthdayComesFromAFileOrStandardInput) {
   const CliRun applied = cli.run(fromStdin, gateway->demoBirthday().toUtf8() + "\n");
   EXPECT_NE(applied.exitCode, 2) << applied.err.toStdString();
   EXPECT_FALSE(applied.err.contains("birthday")) << applied.err.toStdString();
+
+  // Neither option on a terminal: asked for (`script` gives the command a terminal).
+  QStringList asked = args;
+  asked.remove(asked.indexOf("--birthday-file"), 2);
+  const CliRun prompted =
+      cli.run({"-qec", QString(VARO_CLI_PATH) + " " + asked.join(' '), "/dev/null"},
+              gateway->demoBirthday().toUtf8() + "\n", "script");
+  EXPECT_TRUE(prompted.out.contains("出生日期 (YYYYMMDD): ")) << prompted.out.toStdString();
+  EXPECT_NE(prompted.exitCode, 2) << prompted.out.toStdString();
 }
 }  // namespace
