@@ -1,6 +1,7 @@
 #include "cli/IssuedCertificate.h"
 
 #include "cli/CliCommand.h"
+#include "common/FailureCauseText.h"
 #include "common/OutputPath.h"
 #include "flows/CertificateRecord.h"
 #include "flows/PasswordPolicy.h"
@@ -12,7 +13,9 @@ std::optional<QString> IssuedCertificate::saveProblem(VAROLib &lib, const QStrin
                                            PasswordPolicy::fromConfig(lib.getSvrCfg()))) {
     return problem;
   }
-  if (!OutputPath::canSave(path)) {
+  const Failure where = OutputPath::problem(path);
+  if (where.cause == FailureCause::SymbolicLink) return FailureCauseText::text(where);
+  if (where) {
     return QStringLiteral("無法將憑證檔儲存於 %1：請指定可寫入的資料夾中的檔案名稱").arg(path);
   }
   return std::nullopt;

@@ -88,7 +88,7 @@ bool AppDelegate::doVersionCheck() {
   const int32_t result = getVAROlib().versionCheck(&unused);
   if (result == rc::kOk) return true;
   if (result == rc::kVersionNoAnswer) {
-    doAlert(kVersionNoAnswer);
+    doAlert(getVAROlib().withFailureCause(kVersionNoAnswer));
   } else {
     runUpdate();
   }

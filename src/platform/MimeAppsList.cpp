@@ -54,7 +54,7 @@ QStringList MimeAppsList::files() {
 std::optional<QString> MimeAppsList::defaultApplication(const QString &mimeType) {
   QStringList removed;
   for (const QString &path : files()) {
-    const auto file = KeyFile::read(path);
+    const auto file = KeyFile::read(path, BoundedFile::Kind::MimeAppsList);
     if (!file) continue;
     removed << idsOf(*file, kRemoved, mimeType);
     if (const auto id = firstUsable(idsOf(*file, kDefaults, mimeType), removed)) return id;

@@ -13,11 +13,6 @@ namespace {
 const QString kPfxPassword = "Abcd1234!x";
 const QString kNewPassword = "Wxyz5678#q";
 
-QByteArray fileBytes(const QString &path) {
-  QFile file(path);
-  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
 class CliFlow : public ::testing::Test {
  protected:
   void SetUp() override { ASSERT_TRUE(gateway.started()); }
