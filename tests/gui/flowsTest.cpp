@@ -18,6 +18,9 @@
 #include "checks/QORBirthdayWindow.h"
 #include "checks/UserAgreementWindowController.h"
 #include "controller/VARODGDataSource.h"
+#include "dialogs/ChgPfxPwdWindowController.h"
+#include "dialogs/LoadPfxWindowController.h"
+#include "dialogs/SavePfxWindowController.h"
 #include "support/DevGatewayProcess.h"
 #include "support/OpensslCli.h"
 #include "support/TempHome.h"
@@ -184,7 +187,7 @@ class FlowsTest : public QObject {
     app_->doApplyCert(cn);
     QTRY_VERIFY(sheets_->done() && !app_->currentSheet());
     app_->setBtnStatus();
-    QCOMPARE(app_->currentFnStatus().left(1), QString("2"));
+    QCOMPARE(app_->commands().currentFnStatus().left(1), QString("2"));
     const QString path = home_->file("later.pfx");
     agree();
     proveIdentity();
@@ -208,7 +211,7 @@ class FlowsTest : public QObject {
     const QString cn = *testContext().gateway().getCn();
     QCOMPARE(gateway_->admin({"renewal-window", "--id", gateway_->demoId()}), 0);
     app_->setBtnStatus();
-    QCOMPARE(app_->currentFnStatus(), QString("01"));
+    QCOMPARE(app_->commands().currentFnStatus(), QString("01"));
     alerts_->clear();
     agree();
     const QString other = otherSerialFile(cn);
@@ -234,7 +237,7 @@ class FlowsTest : public QObject {
     QVERIFY(alerts_->bodies().contains("錯誤的憑證檔(憑證序號錯誤)，請重新選擇憑證"));
     QVERIFY(alerts_->bodies().contains("憑證更新完成!!"));
     app_->setBtnStatus();
-    QCOMPARE(app_->currentFnStatus(), QString("00"));
+    QCOMPARE(app_->commands().currentFnStatus(), QString("00"));
   }
 
   void unfinishedRenewalNeedsNoOldFile() {
@@ -245,7 +248,7 @@ class FlowsTest : public QObject {
     std::optional<CertInfo> record;  // issued, never saved: the renewal is left unfinished
     QCOMPARE(testContext().gateway().renewCert(cn, old, kPfxPassword, &cert, &record, &err), 0);
     app_->setBtnStatus();
-    QCOMPARE(app_->currentFnStatus(), QString("02"));
+    QCOMPARE(app_->commands().currentFnStatus(), QString("02"));
     alerts_->clear();
     agree();
     save(home_->file("renewed.pfx"));
