@@ -3,6 +3,7 @@
 #include <QMainWindow>
 #include <QUrl>
 
+#include "client/ClientContext.h"
 #include "common/ResultCodes.h"
 #include "common/SystemLog.h"
 #include "controller/AlertPresenter.h"

@@ -6,13 +6,11 @@
 #include <memory>
 #include <optional>
 
-#include "client/ClientContext.h"
-#include "pki/RSAUtility.h"
-
 class AlertPresenter;
 class BrowserInstallation;
 class CertificateFlows;
 class CertificateViews;
+class ClientContext;
 class CommandButtons;
 class CurrentPfxFile;
 class DesktopFlowHost;

@@ -11,6 +11,7 @@
 #include <functional>
 
 #include "WidgetLookup.h"
+#include "client/ClientContext.h"
 #include "controller/AppDelegate.h"
 #include "controller/CommandButtons.h"
 #include "controller/IdleClock.h"

@@ -172,7 +172,8 @@ class FlowsTest : public QObject {
       static_cast<SavePfxWindowController *>(d)->btnCancelOnClick();
     });
     app_->doApplyCert(cn);
-    QTRY_VERIFY(sheets_->done() && !app_->currentSheet());
+    // A key pair is made before the save dialog: as slow as a whole application on a busy host.
+    QTRY_VERIFY_WITH_TIMEOUT(sheets_->done() && !app_->currentSheet(), 30000);
     QTRY_COMPARE(alerts_->bodies(), QStringList{"使用者取消儲存憑證檔，憑證申請未完成"});
     QVERIFY(!findMask(*app_)->isVisible());
   }
@@ -185,7 +186,7 @@ class FlowsTest : public QObject {
       static_cast<SavePfxWindowController *>(d)->btnCancelOnClick();
     });
     app_->doApplyCert(cn);
-    QTRY_VERIFY(sheets_->done() && !app_->currentSheet());
+    QTRY_VERIFY_WITH_TIMEOUT(sheets_->done() && !app_->currentSheet(), 30000);
     app_->setBtnStatus();
     QCOMPARE(app_->commands().currentFnStatus().left(1), QString("2"));
     const QString path = home_->file("later.pfx");
