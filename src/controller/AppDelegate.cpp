@@ -40,8 +40,9 @@ const QString kBackupAdvice = QStringLiteral(
     "再匯入欲使用之電腦。");
 }  // namespace
 
-// The parts are made in the order they need each other; the flows' outcomes come back
-// through this object so that every flow starts by its own name.
+// The parts are made in the order they need each other. What one part starts in another (the
+// application after the offer, the installation after an issue) goes through the operations
+// below, so that every flow starts by its own name.
 AppDelegate::AppDelegate(ClientContext &context, QObject *parent)
     : QObject(parent),
       context_(context),

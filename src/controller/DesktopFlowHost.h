@@ -53,16 +53,17 @@ class DesktopFlowHost : public FlowHost, public SavePfxWindowControllerDelegate 
   void statusChanged() override;
   void activationEnded(const QString &cn) override;
 
-  void showUserAgreement(SheetPresenter::SheetHandler handler);
-  void showPAXIdVerifyDialog(SheetPresenter::SheetHandler handler);
-  void showSavePfxWindow(const QString &b64Cert, const std::optional<QString> &b64PrivateKey,
-                         SheetPresenter::SheetHandler handler);
   void getSavePfxWindowData(const QString &pfxFilePath, const QString &pfxFileName,
                             const QString &pfxFilePwd) override;
   // The one of these dialogs that shows, if any.
   QDialog *currentSheet() const;
 
  private:
+  void showUserAgreement(SheetPresenter::SheetHandler handler);
+  void showPAXIdVerifyDialog(SheetPresenter::SheetHandler handler);
+  void showSavePfxWindow(const QString &b64Cert, const std::optional<QString> &b64PrivateKey,
+                         SheetPresenter::SheetHandler handler);
+
   Parts parts_;
   Hooks hooks_;
   QPointer<UserAgreementWindowController> userAgreementWindowController_;

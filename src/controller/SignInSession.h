@@ -36,7 +36,6 @@ class SignInSession : public QObject {
   void signInOrOut();
   int32_t doLogin();
   int32_t doLogout();
-  void setUserLogin(bool login) { userLogin_ = login; }
   bool isUserLogin() const { return userLogin_; }
 
   void doIAmAlive();
@@ -54,6 +53,7 @@ class SignInSession : public QObject {
   std::optional<IdleClock::TimePoint> lastActivityTime() const;
 
  private:
+  void setUserLogin(bool login) { userLogin_ = login; }
   // Timer ticks wait while a gateway request or a waiting alert runs.
   bool ticksHeld() const;
   bool mayCloseWindow();
