@@ -76,7 +76,7 @@ class StartupTest : public QObject {
   };
   std::unique_ptr<Launch> launch() {
     auto l = std::make_unique<Launch>();
-    l->delegate.setTerminator([p = l.get()] { ++p->terminations; });
+    l->delegate.session().setTerminator([p = l.get()] { ++p->terminations; });
     showWindow(l->delegate);
     l->delegate.applicationDidFinishLaunching();
     return l;
