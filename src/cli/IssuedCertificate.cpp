@@ -17,17 +17,11 @@ std::optional<QString> IssuedCertificate::saveProblem(VAROLib &lib, const QStrin
   return std::nullopt;
 }
 
-int32_t IssuedCertificate::save(const QString &b64Cert, const QString &privateKey,
-                                const QString &path, const QString &password) {
-  const RSAUtility pki;
-  return privateKey.isEmpty() ? pki.savePfxFile(b64Cert, path, password)
-                              : pki.savePfxFile(b64Cert, privateKey, path, password);
-}
-
 void IssuedCertificate::print(CliOutput &out, const QString &path, int32_t certId,
-                              const QString &password) {
+                              const QString &password, const std::optional<QString> &previous) {
   out.add(QStringLiteral("path"), path);
   out.add(QStringLiteral("certId"), QString::number(certId));
+  if (previous) out.add(QStringLiteral("previous"), *previous);
   std::optional<CertInfo> info;
   if (RSAUtility().loadPfx(path, password, &info) == 0 && info) {
     for (const char *key : {"cn", "certUserId", "ou", "o", "subject", "serial", "notBefore",

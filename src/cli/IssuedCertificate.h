@@ -14,9 +14,8 @@ class IssuedCertificate {
   // where a file can be written.
   static std::optional<QString> saveProblem(VAROLib &lib, const QString &path,
                                             const QString &password);
-  // Writes the file (given key, or the key found among the key files): 0 or the failing code.
-  static int32_t save(const QString &b64Cert, const QString &privateKey, const QString &path,
-                      const QString &password);
-  // path=, certId= and the saved file's information.
-  static void print(CliOutput &out, const QString &path, int32_t certId, const QString &password);
+  // path=, certId=, previous= (where a replaced file of another certificate is kept) and the
+  // saved file's information.
+  static void print(CliOutput &out, const QString &path, int32_t certId, const QString &password,
+                    const std::optional<QString> &previous);
 };

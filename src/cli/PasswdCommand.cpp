@@ -1,5 +1,6 @@
 #include "cli/CliCommand.h"
 #include "cli/SignedInCommand.h"
+#include "flows/CertificateFileLock.h"
 #include "flows/PasswordPolicy.h"
 #include "gateway/VAROLib.h"
 
@@ -32,6 +33,9 @@ class PasswdCommand : public CliCommand {
     if (const auto problem = changePasswordViolation(path_, newPassword_, newPassword_, policy)) {
       return failWith(*problem);
     }
+    // No other program writes the file between the reading and the rename.
+    const CertificateFileLock lock(path_);
+    if (!lock.locked()) return failWith(CertificateFileLock::busyMessage());
     const int32_t code = RSAUtility().changePwd(path_, oldPassword_, newPassword_);
     if (code != 0) return failWith(changePasswordFailure(code), code);
     out.add(QStringLiteral("path"), path_);

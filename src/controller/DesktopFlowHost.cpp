@@ -3,6 +3,7 @@
 #include "checks/QORBirthdayWindow.h"
 #include "checks/UserAgreementWindowController.h"
 #include "controller/AppDelegate.h"
+#include "flows/IssuedCertificateSaver.h"
 
 void DesktopFlowHost::askAgreement(std::function<void(int code)> done) {
   controller_.showUserAgreement([this, done = std::move(done)](int code) {
@@ -39,7 +40,11 @@ void DesktopFlowHost::saveIssued(const QString &b64Cert,
 void DesktopFlowHost::saveSheetEnded(int code) {
   const auto result = controller_.savePfxFileWindowResult_.value_or(QMap<QString, QString>());
   const QString folder = result.value(QStringLiteral("pfxFilePath"));
-  if (saved_) saved_(code, {folder, folder + u'/' + result.value(QStringLiteral("pfxFileName"))});
+  auto *sheet = controller_.savePfxFileController_.data();
+  auto saver = sheet && code == kConfirmed ? sheet->takeSaver() : nullptr;
+  if (saved_) {
+    saved_(code, {folder, folder + u'/' + result.value(QStringLiteral("pfxFileName")), saver});
+  }
 }
 
 void DesktopFlowHost::askOldFile(const QString &cn, const QString &issuer, const QString &serial,

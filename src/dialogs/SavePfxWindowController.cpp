@@ -5,7 +5,6 @@
 #include "common/FileStore.h"
 #include "common/RegexText.h"
 #include "common/SystemLog.h"
-#include "pki/RSAUtility.h"
 #include "ui_SavePfxWindowController.h"
 
 SavePfxWindowController::SavePfxWindowController(QWidget *parent)
@@ -33,6 +32,10 @@ QLineEdit *SavePfxWindowController::txtPfxPwdCfm() const {
 }
 
 void SavePfxWindowController::windowDidLoad() {
+  if (const auto earlier = IssuedCertificateSaver::rememberedPath(b64Cert)) {
+    pfxFilePath = RegexText::folderOf(*earlier);
+    pfxFileName = RegexText::fileNameOf(*earlier);
+  }
   if (!pfxFilePath || pfxFilePath->trimmed().isEmpty()) pfxFilePath = FileStore::homePath();
   if (!pfxFileName || pfxFileName->trimmed().isEmpty()) pfxFileName = QStringLiteral("cert.pfx");
   ui_->lblPfxFilePath->setText(*pfxFilePath + u'/' + *pfxFileName);
@@ -61,14 +64,17 @@ void SavePfxWindowController::btnOKOnClick() {
   pfxFilePath = RegexText::folderOf(fullPath);
   pfxFileName = RegexText::fileNameOf(fullPath);
   pfxFilePwd = password;
-  const RSAUtility pki;
-  const bool keyGiven = b64PrivateKey && !b64PrivateKey->isEmpty();
-  const int32_t code = keyGiven ? pki.savePfxFile(b64Cert, *b64PrivateKey, fullPath, pfxFilePwd)
-                                : pki.savePfxFile(b64Cert, fullPath, pfxFilePwd);
+  auto saver = std::make_shared<IssuedCertificateSaver>(fullPath, pfxFilePwd);
+  const int32_t code = saver->save(b64Cert, b64PrivateKey);
+  if (code == IssuedCertificateSaver::kBusy) {
+    showDialogError(this, CertificateFileLock::busyMessage());
+    return;
+  }
   if (code != 0) {
     showDialogError(this, QStringLiteral("憑證檔儲存失敗，請檢查並確認您的憑證檔儲存資訊"));
     return;
   }
+  saver_ = std::move(saver);
   SystemLog::write(QStringLiteral("save pfx file done!! ready to invoke delegate!!"));
   if (delegate) delegate->getSavePfxWindowData(*pfxFilePath, *pfxFileName, pfxFilePwd);
   SystemLog::write(QStringLiteral("invoke delegate done!!"));

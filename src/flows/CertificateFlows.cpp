@@ -1,6 +1,7 @@
 #include "flows/CertificateFlows.h"
 
 #include "common/ResultCodes.h"
+#include "flows/IssuedCertificateSaver.h"
 #include "gateway/ReplyReader.h"
 
 int32_t CertificateFlows::certIdOf(const std::optional<CertInfo> &record) {
@@ -69,22 +70,30 @@ void CertificateFlows::activateApplication(const QString &cn, const std::optiona
   activated(cn, certId, result,
             {UnfinishedIssuance::Flow::Apply, QStringLiteral("已完成憑證儲存"),
              QStringLiteral("憑證申請完成")},
-            saved.path);
+            saved);
 }
 
-// The file is saved either way; when the gateway was not told, the message says what is left.
+// The file is saved either way; when the gateway was not told, the message says what is left
+// and the key file stays for the next run. The file's lock is held until the outcome is told.
 void CertificateFlows::activated(const QString &cn, int32_t certId, int32_t result,
-                                 const Activation &texts, const QString &path) {
+                                 const Activation &texts, const FlowHost::SavedFile &saved) {
   if (result != 0) {
-    host_.notify(UnfinishedIssuance::activationFailed(texts.flow, path, result));
+    host_.notify(UnfinishedIssuance::activationFailed(texts.flow, saved.path, result));
     host_.progressEnded();
   } else {
+    if (saved.saver) saved.saver->activated();
     host_.progress(texts.progress);
     host_.progressEnded();
-    host_.issued(cn, texts.done, certId);
+    host_.issued(cn, withPrevious(texts.done, saved), certId);
   }
+  if (saved.saver) saved.saver->release();
   host_.statusChanged();
   host_.activationEnded(cn);
+}
+
+QString CertificateFlows::withPrevious(const QString &message, const FlowHost::SavedFile &saved) {
+  if (!saved.saver || !saved.saver->previousPath()) return message;
+  return message + QStringLiteral("\n原有的憑證檔已保留於 %1").arg(*saved.saver->previousPath());
 }
 
 // ============================================================================ renewal
@@ -171,5 +180,5 @@ void CertificateFlows::activateRenewal(const QString &cn, const std::optional<Ce
   activated(cn, certId, result,
             {UnfinishedIssuance::Flow::Renew, QStringLiteral("憑證更新已完成"),
              QStringLiteral("憑證更新完成!!")},
-            saved.path);
+            saved);
 }

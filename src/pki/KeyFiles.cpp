@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QDirIterator>
+#include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <chrono>
@@ -9,6 +10,8 @@
 
 #include "common/FileStore.h"
 #include "common/RegexText.h"
+#include "pki/KeyFileSearch.h"
+#include "pki/Pkcs12Builder.h"
 
 namespace {
 constexpr int kNameAttempts = 200;  // milliseconds to wait at most for a free name
@@ -48,4 +51,25 @@ bool KeyFiles::store(const QString &pem) {
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
   return false;
+}
+
+namespace {
+// A candidate by its modulus is checked whole: only the certificate's own key may go.
+bool holdsKeyOf(const X509 *cert, const QByteArray &pem) {
+  const ossl::PKeyPtr key = Pkcs12Builder::readPrivateKey(pem);
+  return key && X509_check_private_key(cert, key.get()) == 1;
+}
+}  // namespace
+
+int KeyFiles::removeKeysOf(const X509 *cert) {
+  const auto files = list();
+  if (!cert || !files) return 0;
+  const KeyFileSearch search(cert);
+  int removed = 0;
+  for (const QString &file : *files) {
+    QByteArray pem;
+    if (search.check(file, &pem) != KeyFileSearch::Verdict::Candidate) continue;
+    if (holdsKeyOf(cert, pem) && QFile::remove(file)) ++removed;
+  }
+  return removed;
 }

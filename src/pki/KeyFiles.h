@@ -1,5 +1,7 @@
 #pragma once
 
+#include <openssl/x509.h>
+
 #include <QString>
 #include <QStringList>
 #include <optional>
@@ -15,4 +17,7 @@ class KeyFiles {
   // Writes a new key file (owner-only) and never replaces an existing one: a key whose
   // certificate is still to come must not be lost.
   static bool store(const QString &pem);
+  // Removes the key files holding the certificate's private key, once the certificate is saved
+  // and in use: a plain key must not outlive its unfinished request. The number removed.
+  static int removeKeysOf(const X509 *cert);
 };
