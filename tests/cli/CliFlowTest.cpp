@@ -2,7 +2,9 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
+#include <QThread>
 #include <future>
 
 #include "CliRunner.h"
@@ -291,22 +293,28 @@ TEST_F(CliFlow, SecondWriterOfOneFileGivesUp) {
 // certificate the gateway has active, and what each successful run did is still there.
 TEST_F(CliFlow, ApplyAndPasswdOnOneFileAtOnce) {
   const QString path = home.file("race/cert.pfx");
+  QElapsedTimer clock;
+  clock.start();
   ASSERT_EQ(apply(path).exitCode, 0);
+  // passwd starts ever later into the apply, so that some rounds meet its save.
+  const qint64 applyMs = clock.elapsed();
   QString current = kPfxPassword;
   for (int round = 0; round < 20; ++round) {
     SCOPED_TRACE(round);
     const QString next = current == kPfxPassword ? kNewPassword : kPfxPassword;
-    const QString before = *serialIn(path, current);
+    const QString before = serialIn(path, current).value_or("none");
     ASSERT_EQ(gateway.admin({"set-status", "--id", gateway.demoId(), "--status", "10"}), 0);
     const QStringList applying = applyArgs(path, current);
     const QStringList changing = passwd(path, current, next);
     auto applied = std::async(std::launch::async, [&] { return cli.run(applying); });
+    QThread::msleep(applyMs * (30 + 3 * round) / 100);
     const CliRun changed = cli.run(changing);
     const CliRun issued = applied.get();
 
     const QString active = fields(cli.run(QStringList{"show"} + signIn()).out).value("serial");
     const auto inFile = serialIn(path, next) ? serialIn(path, next) : serialIn(path, current);
-    EXPECT_EQ(inFile, active) << issued.err.toStdString() << changed.err.toStdString();
+    EXPECT_EQ(inFile.value_or("none").toStdString(), active.toStdString())
+        << issued.err.toStdString() << changed.err.toStdString();
     if (issued.exitCode == 0) {
       EXPECT_EQ(fields(issued.out).value("serial"), active);
     }
