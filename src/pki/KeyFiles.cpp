@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <algorithm>
 #include <chrono>
 #include <thread>
 
@@ -34,7 +35,9 @@ std::optional<QStringList> KeyFiles::list() {
     if (isKeyFileName(it.fileName())) names.append(it.fileName());
   }
   if (names.isEmpty()) return std::nullopt;
+  // Newest first: the key of a certificate just issued is almost always the last one made.
   names.sort();
+  std::reverse(names.begin(), names.end());
   QStringList paths;
   paths.reserve(names.size());
   for (const QString &name : names) paths.append(folder + u'/' + name);

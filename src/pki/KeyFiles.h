@@ -11,8 +11,8 @@
 class KeyFiles {
  public:
   static bool isKeyFileName(const QString &name);
-  // Full paths of the key files in name order; none when the folder cannot be listed or
-  // holds no key file.
+  // Full paths of the key files, newest first (names are times); none when the folder cannot
+  // be listed or holds no key file.
   static std::optional<QStringList> list();
   // Writes a new key file (owner-only) and never replaces an existing one: a key whose
   // certificate is still to come must not be lost.
