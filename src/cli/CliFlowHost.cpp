@@ -52,6 +52,7 @@ void CliFlowHost::saveIssued(const QString &b64Cert, const std::optional<QString
   // Nothing is activated when the file could not be written.
   if (saved != 0) {
     exitCode_ = failWith(UnfinishedIssuance::saveFailed(options_.flow, saved));
+    UnfinishedIssuance::rememberPath(lib_.getCn().value_or(QString("")), *path_);
     saver_->release();
     return;
   }

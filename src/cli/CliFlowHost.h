@@ -6,9 +6,9 @@
 
 #include "cli/CliOutput.h"
 #include "flows/FlowHost.h"
-#include "flows/IssuedCertificateSaver.h"
 #include "flows/UnfinishedIssuance.h"
 #include "gateway/VAROLib.h"
+#include "pki/IssuedCertificateSaver.h"
 
 // The certificate flows run from the command line: every answer comes from the options, the
 // agreement was accepted with them, outcomes are printed and become the exit status.

@@ -1,8 +1,8 @@
 #include "cli/CliCommand.h"
 #include "cli/SignedInCommand.h"
-#include "flows/CertificateFileLock.h"
 #include "flows/PasswordPolicy.h"
 #include "gateway/VAROLib.h"
+#include "pki/CertificateFileLock.h"
 
 namespace {
 // The change-password dialog's rules under the gateway's policy; the file is rewritten whole.

@@ -3,7 +3,7 @@
 #include "checks/QORBirthdayWindow.h"
 #include "checks/UserAgreementWindowController.h"
 #include "controller/AppDelegate.h"
-#include "flows/IssuedCertificateSaver.h"
+#include "pki/IssuedCertificateSaver.h"
 
 void DesktopFlowHost::askAgreement(std::function<void(int code)> done) {
   controller_.showUserAgreement([this, done = std::move(done)](int code) {

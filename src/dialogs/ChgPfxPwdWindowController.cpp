@@ -1,6 +1,6 @@
 #include "dialogs/ChgPfxPwdWindowController.h"
 
-#include "flows/CertificateFileLock.h"
+#include "pki/CertificateFileLock.h"
 #include "pki/RSAUtility.h"
 #include "ui_ChgPfxPwdWindowController.h"
 

@@ -5,6 +5,7 @@
 #include "common/FileStore.h"
 #include "common/RegexText.h"
 #include "common/SystemLog.h"
+#include "flows/UnfinishedIssuance.h"
 #include "ui_SavePfxWindowController.h"
 
 SavePfxWindowController::SavePfxWindowController(QWidget *parent)
@@ -32,7 +33,7 @@ QLineEdit *SavePfxWindowController::txtPfxPwdCfm() const {
 }
 
 void SavePfxWindowController::windowDidLoad() {
-  if (const auto earlier = IssuedCertificateSaver::rememberedPath(b64Cert)) {
+  if (const auto earlier = UnfinishedIssuance::rememberedPathFor(b64Cert)) {
     pfxFilePath = RegexText::folderOf(*earlier);
     pfxFileName = RegexText::fileNameOf(*earlier);
   }

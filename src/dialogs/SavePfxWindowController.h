@@ -6,8 +6,8 @@
 #include <optional>
 
 #include "dialogs/FileChooser.h"
-#include "flows/IssuedCertificateSaver.h"
 #include "flows/PasswordPolicy.h"
+#include "pki/IssuedCertificateSaver.h"
 
 class QLabel;
 class QLineEdit;

@@ -1,8 +1,8 @@
 #include "flows/CertificateFlows.h"
 
 #include "common/ResultCodes.h"
-#include "flows/IssuedCertificateSaver.h"
 #include "gateway/ReplyReader.h"
+#include "pki/IssuedCertificateSaver.h"
 
 int32_t CertificateFlows::certIdOf(const std::optional<CertInfo> &record) {
   return record ? ReplyReader::leadingInt(record->value(QStringLiteral("certId"))) : 0;
@@ -64,6 +64,7 @@ void CertificateFlows::activateApplication(const QString &cn, const std::optiona
     return;
   }
   if (code != FlowHost::kConfirmed) return;
+  UnfinishedIssuance::rememberPath(cn, saved.path);
   std::optional<QString> errMsg;
   const int32_t certId = certIdOf(record);
   const int32_t result = lib_.activeCert(certId, saved.folder, &errMsg);
@@ -82,6 +83,7 @@ void CertificateFlows::activated(const QString &cn, int32_t certId, int32_t resu
     host_.progressEnded();
   } else {
     if (saved.saver) saved.saver->activated();
+    UnfinishedIssuance::forget(cn);
     host_.progress(texts.progress);
     host_.progressEnded();
     host_.issued(cn, withPrevious(texts.done, saved), certId);
@@ -173,6 +175,7 @@ void CertificateFlows::activateRenewal(const QString &cn, const std::optional<Ce
     return;
   }
   if (code != FlowHost::kConfirmed) return;
+  UnfinishedIssuance::rememberPath(cn, saved.path);
   host_.progress(QStringLiteral("正在回報憑證儲存狀態"));
   std::optional<QString> errMsg;
   const int32_t certId = certIdOf(record);

@@ -4,6 +4,7 @@
 #include <QFile>
 
 #include "common/FileStore.h"
+#include "pki/CertificateInput.h"
 
 namespace {
 QString message(UnfinishedIssuance::Flow flow, const QString &whatIsLeft) {
@@ -45,4 +46,10 @@ std::optional<QString> UnfinishedIssuance::rememberedPath(const QString &cn) {
 
 void UnfinishedIssuance::forget(const QString &cn) {
   if (!cn.isEmpty()) QFile::remove(noteFileOf(cn));
+}
+
+std::optional<QString> UnfinishedIssuance::rememberedPathFor(const QString &b64Cert) {
+  const auto input = CertificateInput::read(b64Cert);
+  if (!input || !input->friendlyName()) return std::nullopt;
+  return rememberedPath(QString::fromUtf8(*input->friendlyName()));
 }

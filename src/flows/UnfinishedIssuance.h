@@ -20,6 +20,8 @@ class UnfinishedIssuance {
   // that running the application or renewal again saves to the same file.
   static void rememberPath(const QString &cn, const QString &path);
   static std::optional<QString> rememberedPath(const QString &cn);
+  // The same for the user a certificate was issued to (its subject's common name).
+  static std::optional<QString> rememberedPathFor(const QString &b64Cert);
   static void forget(const QString &cn);
   static QString noteFileOf(const QString &cn);
 };

@@ -9,8 +9,8 @@
 
 #include "CliRunner.h"
 #include "common/GatewaySettings.h"
-#include "flows/CertificateFileLock.h"
 #include "gateway/VAROLib.h"
+#include "pki/CertificateFileLock.h"
 #include "support/ChildProcess.h"
 #include "support/OpensslCli.h"
 

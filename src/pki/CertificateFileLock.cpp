@@ -1,4 +1,4 @@
-#include "flows/CertificateFileLock.h"
+#include "pki/CertificateFileLock.h"
 
 #include <fcntl.h>
 #include <sys/file.h>

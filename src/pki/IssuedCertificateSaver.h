@@ -6,14 +6,14 @@
 #include <memory>
 #include <optional>
 
-#include "flows/CertificateFileLock.h"
+#include "pki/CertificateFileLock.h"
 #include "pki/CertificateInput.h"
 
-// Saves a certificate the gateway issued, for every host (window, command line, tests): holds
-// the file's lock, builds the PKCS#12 (given key, or the key found among the key files),
-// keeps a file of another certificate that it replaces, writes atomically and owner-only, and
-// remembers where it saves until the gateway has activated the certificate. The lock is held
-// until activated() or release(), so that the file and the gateway's active certificate agree.
+// Saves a certificate the gateway issued, for every caller (window, command line, tests, the
+// export of the gateway client): holds the file's lock, builds the PKCS#12 (given key, or the
+// key found among the key files), keeps a file of another certificate that it replaces, and
+// writes atomically and owner-only. The lock is held until activated()'s caller releases it
+// (or the saver ends), so that the file and the gateway's active certificate agree.
 class IssuedCertificateSaver {
  public:
   static constexpr int32_t kBusy = -2;  // another program holds the file: nothing written
@@ -30,21 +30,21 @@ class IssuedCertificateSaver {
   // 0; kBusy; or the save's codes: 1 missing input or failed write, 52109 unreadable
   // certificate, 52111 no key fits. The lock stays held.
   int32_t save(const QString &b64Cert, const std::optional<QString> &b64PrivateKey);
+  // The export's codes instead: 52111 also for an unreadable certificate or no fitting key.
+  int32_t exportFile(const QString &b64Cert, const std::optional<QString> &b64PrivateKey);
 
   const QString &path() const { return path_; }
   // Where the replaced file of another certificate is kept, after a save.
   const std::optional<QString> &previousPath() const { return previous_; }
 
-  // The gateway has activated the saved certificate: its key files and the note of the
-  // unfinished issuance go. The lock stays until release() (or the saver's end).
+  // The gateway has activated the saved certificate: the key files of its key go.
   void activated();
   void release();
 
-  // Where an earlier, unfinished save of this certificate's user was going.
-  static std::optional<QString> rememberedPath(const QString &b64Cert);
-
  private:
-  int32_t saveLocked(const QString &b64Cert, const std::optional<QString> &b64PrivateKey);
+  enum class Mode { Save, Export };
+  int32_t saveLocked(const QString &b64Cert, const std::optional<QString> &b64PrivateKey,
+                     Mode mode);
   int32_t write(PKCS12 *p12, const QString &newSerial);
 
   QString path_;

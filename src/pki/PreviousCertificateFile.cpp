@@ -1,20 +1,22 @@
-#include "flows/PreviousCertificateFile.h"
+#include "pki/PreviousCertificateFile.h"
 
 #include <QCryptographicHash>
 #include <QFileInfo>
 
 #include "common/FileStore.h"
-#include "pki/RSAUtility.h"
+#include "common/SecretBytes.h"
+#include "pki/CertInfoBuilder.h"
+#include "pki/Pkcs12Reader.h"
 
 namespace {
 constexpr qint64 kMaxFileBytes = 64 << 20;
 
 std::optional<QString> serialOf(const QString &path, const QStringList &passwords) {
-  const RSAUtility pki;
   for (const QString &password : passwords) {
-    std::optional<CertInfo> info;
-    if (pki.loadPfx(path, password, &info) == 0 && info)
-      return info->value(QStringLiteral("serial"));
+    Pkcs12Reader::Contents contents;
+    if (Pkcs12Reader::open(path, SecretBytes(password), nullptr, &contents) == 0) {
+      return CertInfoBuilder::serialText(X509_get0_serialNumber(contents.cert.get()));
+    }
   }
   return std::nullopt;
 }
