@@ -79,6 +79,6 @@ void CliFlowHost::notify(const QString &message, int32_t code) {
 }
 
 void CliFlowHost::issued(const QString &, const QString &, int32_t certId) {
-  IssuedCertificate::print(out_, *path_, certId, options_.pfxPassword, saver_->previousPath());
+  IssuedCertificate::print(out_, *path_, certId, *saver_);
   exitCode_ = kExitOk;
 }

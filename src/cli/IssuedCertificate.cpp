@@ -18,16 +18,14 @@ std::optional<QString> IssuedCertificate::saveProblem(VAROLib &lib, const QStrin
 }
 
 void IssuedCertificate::print(CliOutput &out, const QString &path, int32_t certId,
-                              const QString &password, const std::optional<QString> &previous) {
+                              const IssuedCertificateSaver &saved) {
   out.add(QStringLiteral("path"), path);
   out.add(QStringLiteral("certId"), QString::number(certId));
-  if (previous) out.add(QStringLiteral("previous"), *previous);
-  std::optional<CertInfo> info;
-  if (RSAUtility().loadPfx(path, password, &info) == 0 && info) {
-    for (const char *key : {"cn", "certUserId", "ou", "o", "subject", "serial", "notBefore",
-                            "notAfter", "issuer", "certHash"}) {
-      out.add(QString::fromLatin1(key), info->value(QString::fromLatin1(key)));
-    }
+  if (saved.previousPath()) out.add(QStringLiteral("previous"), *saved.previousPath());
+  const CertInfo info = saved.certInfo();
+  for (const char *key : {"cn", "certUserId", "ou", "o", "subject", "serial", "notBefore",
+                          "notAfter", "issuer", "certHash"}) {
+    out.add(QString::fromLatin1(key), info.value(QString::fromLatin1(key)));
   }
   out.print();
 }

@@ -5,6 +5,7 @@
 
 #include "cli/CliOutput.h"
 #include "gateway/VAROLib.h"
+#include "pki/IssuedCertificateSaver.h"
 
 // Storing a certificate the gateway issued, as the save dialog does, and reporting it.
 class IssuedCertificate {
@@ -15,7 +16,7 @@ class IssuedCertificate {
   static std::optional<QString> saveProblem(VAROLib &lib, const QString &path,
                                             const QString &password);
   // path=, certId=, previous= (where a replaced file of another certificate is kept) and the
-  // saved file's information.
-  static void print(CliOutput &out, const QString &path, int32_t certId, const QString &password,
-                    const std::optional<QString> &previous);
+  // saved certificate's information.
+  static void print(CliOutput &out, const QString &path, int32_t certId,
+                    const IssuedCertificateSaver &saved);
 };

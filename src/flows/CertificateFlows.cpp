@@ -75,20 +75,23 @@ void CertificateFlows::activateApplication(const QString &cn, const std::optiona
 }
 
 // The file is saved either way; when the gateway was not told, the message says what is left
-// and the key file stays for the next run. The file's lock is held until the outcome is told.
+// and the key file stays for the next run. The file's lock is held until the gateway has
+// answered, not while a person reads the outcome.
 void CertificateFlows::activated(const QString &cn, int32_t certId, int32_t result,
                                  const Activation &texts, const FlowHost::SavedFile &saved) {
+  if (result == 0) {
+    if (saved.saver) saved.saver->activated();
+    UnfinishedIssuance::forget(cn);
+  }
+  if (saved.saver) saved.saver->release();
   if (result != 0) {
     host_.notify(UnfinishedIssuance::activationFailed(texts.flow, saved.path, result));
     host_.progressEnded();
   } else {
-    if (saved.saver) saved.saver->activated();
-    UnfinishedIssuance::forget(cn);
     host_.progress(texts.progress);
     host_.progressEnded();
     host_.issued(cn, withPrevious(texts.done, saved), certId);
   }
-  if (saved.saver) saved.saver->release();
   host_.statusChanged();
   host_.activationEnded(cn);
 }

@@ -73,6 +73,10 @@ int32_t IssuedCertificateSaver::write(PKCS12 *p12, const QString &newSerial) {
   return rc::kOk;
 }
 
+QMap<QString, QString> IssuedCertificateSaver::certInfo() const {
+  return input_ ? CertInfoBuilder::build(input_->cert()) : QMap<QString, QString>();
+}
+
 void IssuedCertificateSaver::activated() {
   if (!input_) return;
   BlockingWork::run([this] { KeyFiles::removeKeysOf(input_->cert()); });

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QMap>
 #include <QString>
 #include <QStringList>
 #include <cstdint>
@@ -12,8 +13,8 @@
 // Saves a certificate the gateway issued, for every caller (window, command line, tests, the
 // export of the gateway client): holds the file's lock, builds the PKCS#12 (given key, or the
 // key found among the key files), keeps a file of another certificate that it replaces, and
-// writes atomically and owner-only. The lock is held until activated()'s caller releases it
-// (or the saver ends), so that the file and the gateway's active certificate agree.
+// writes atomically and owner-only. The lock is held until release() (or the saver's end):
+// past the activation, so that the file and the gateway's active certificate agree.
 class IssuedCertificateSaver {
  public:
   static constexpr int32_t kBusy = -2;  // another program holds the file: nothing written
@@ -36,6 +37,8 @@ class IssuedCertificateSaver {
   const QString &path() const { return path_; }
   // Where the replaced file of another certificate is kept, after a save.
   const std::optional<QString> &previousPath() const { return previous_; }
+  // The saved certificate's information (as the file would give it), after a save.
+  QMap<QString, QString> certInfo() const;
 
   // The gateway has activated the saved certificate: the key files of its key go.
   void activated();
