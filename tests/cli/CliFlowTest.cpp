@@ -290,25 +290,30 @@ TEST_F(CliFlow, SecondWriterOfOneFileGivesUp) {
 }
 
 // apply and passwd on one file at once: whatever order the lock gives them, the file holds the
-// certificate the gateway has active, and what each successful run did is still there.
+// certificate the gateway has active, and what each successful run did is still there. passwd
+// waits at its password prompt until the apply has made its key, then goes on a little later
+// each round, so that some rounds meet the apply's save: without the lock, those fail.
 TEST_F(CliFlow, ApplyAndPasswdOnOneFileAtOnce) {
   const QString path = home.file("race/cert.pfx");
-  QElapsedTimer clock;
-  clock.start();
   ASSERT_EQ(apply(path).exitCode, 0);
-  // passwd starts ever later into the apply, so that some rounds meet its save.
-  const qint64 applyMs = clock.elapsed();
   QString current = kPfxPassword;
-  for (int round = 0; round < 20; ++round) {
+  constexpr int kRounds = 24;
+  for (int round = 0; round < kRounds; ++round) {
     SCOPED_TRACE(round);
     const QString next = current == kPfxPassword ? kNewPassword : kPfxPassword;
     const QString before = serialIn(path, current).value_or("none");
     ASSERT_EQ(gateway.admin({"set-status", "--id", gateway.demoId(), "--status", "10"}), 0);
     const QStringList applying = applyArgs(path, current);
-    const QStringList changing = passwd(path, current, next);
+    QProcess passwdProcess;
+    cli.start(passwdProcess, {"passwd", "--pfx", path, "--old-pfx-password-file",
+                              cli.secret("old", current), "--pfx-password-file", "-"});
     auto applied = std::async(std::launch::async, [&] { return cli.run(applying); });
-    QThread::msleep(applyMs * (30 + 3 * round) / 100);
-    const CliRun changed = cli.run(changing);
+    QElapsedTimer waited;
+    waited.start();
+    while (keyFiles(home).isEmpty() && waited.elapsed() < 60000) QThread::msleep(1);
+    QThread::msleep(8 * round);
+    passwdProcess.write(next.toUtf8() + "\n");
+    const CliRun changed = CliRunner::finish(passwdProcess);
     const CliRun issued = applied.get();
 
     const QString active = fields(cli.run(QStringList{"show"} + signIn()).out).value("serial");
