@@ -42,10 +42,8 @@ int32_t IssuedCertificateSaver::saveLocked(const QString &b64Cert,
                                            const std::optional<QString> &b64PrivateKey, Mode mode) {
   if (!path_.isEmpty() && !lock()) return kBusy;
   input_ = CertificateInput::read(b64Cert);
-  const QString newSerial =
-      input_ ? CertInfoBuilder::serialText(X509_get0_serialNumber(input_->cert())) : QString();
   Pkcs12Saver saver(b64Cert, path_, passwords_.value(0));
-  saver.setWriter([this, &newSerial](PKCS12 *p12) { return write(p12, newSerial); });
+  saver.setWriter([this](PKCS12 *p12) { return write(p12); });
   const bool keyGiven = b64PrivateKey && !b64PrivateKey->isEmpty();
   int32_t code;
   if (mode == Mode::Export) {
@@ -59,11 +57,11 @@ int32_t IssuedCertificateSaver::saveLocked(const QString &b64Cert,
 
 // The new file is complete in memory before the old one is kept and then replaced; a copy kept
 // for a write that failed goes again, so a failed save changes nothing.
-int32_t IssuedCertificateSaver::write(PKCS12 *p12, const QString &newSerial) {
-  if (path_.isEmpty()) return rc::kNoAnswer;
+int32_t IssuedCertificateSaver::write(PKCS12 *p12) {
+  if (path_.isEmpty() || !input_) return rc::kNoAnswer;
   const std::optional<QByteArray> der = Pkcs12Writer::der(p12);
   if (!der) return rc::kNoAnswer;
-  const auto kept = PreviousCertificateFile::keep(path_, newSerial, passwords_);
+  const auto kept = PreviousCertificateFile::keep(path_, input_->cert(), passwords_);
   if (!kept.ok) return rc::kNoAnswer;
   if (!FileStore::save(path_, der, FileStore::Access::OwnerOnly)) {
     if (kept.created) QFile::remove(*kept.path);

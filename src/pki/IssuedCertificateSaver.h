@@ -48,7 +48,7 @@ class IssuedCertificateSaver {
   enum class Mode { Save, Export };
   int32_t saveLocked(const QString &b64Cert, const std::optional<QString> &b64PrivateKey,
                      Mode mode);
-  int32_t write(PKCS12 *p12, const QString &newSerial);
+  int32_t write(PKCS12 *p12);
 
   QString path_;
   QStringList passwords_;  // dropped once the file is written

@@ -299,6 +299,19 @@ TEST_F(Pkcs12Save, ReplacedCertificateKeptOncePerCertificate) {
   EXPECT_EQ(fileBytes(home.file(unread.first())), QByteArray("not a certificate file"));
 }
 
+// A file the password at hand does not open is told by its key's localKeyID.
+TEST_F(Pkcs12Save, ReplacedFileOfAnotherPasswordToldByItsKeyId) {
+  const QString leaf = b64(der(pki.leaf.get())), leafKey = keyPem(pki.leafKey.get());
+  ASSERT_EQ(rsa.savePfxFile(leaf, leafKey, pfx, "old password"), rc::kOk);
+  ASSERT_EQ(rsa.savePfxFile(leaf, leafKey, pfx, kPassword), rc::kOk);  // the same certificate
+  EXPECT_EQ(QDir(home.path()).entryList({"cert*"}, QDir::Files), QStringList{"cert.pfx"});
+  const QByteArray leafFile = fileBytes(pfx);
+  ASSERT_EQ(rsa.savePfxFile(b64(der(pki.lone.get())), keyPem(pki.loneKey.get()), pfx, "new"),
+            rc::kOk);
+  const QString fingerprint = CertInfoBuilder::fingerprint(pki.leaf.get());
+  EXPECT_EQ(fileBytes(home.file("cert.id-" + fingerprint.left(12) + ".pfx")), leafFile);
+}
+
 // Every spelling of a path is one lock; another file is another lock.
 TEST_F(Pkcs12Save, OneLockPerFileWhateverItsSpelling) {
   QDir().mkpath(home.file("a/b"));
