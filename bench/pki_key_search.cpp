@@ -1,4 +1,4 @@
-// Saving a certificate with its key searched among 500 key files (the matching one last)
+// Saving a certificate with its key searched among 500 key files (the matching one newest)
 // against saving it with the key given. Key files pile up, one per request, so the search
 // must stay within a small multiple of a plain save.
 #include <benchmark/benchmark.h>

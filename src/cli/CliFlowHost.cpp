@@ -6,9 +6,13 @@
 #include "common/RegexText.h"
 #include "flows/PfxFileCheck.h"
 
+// An issuance left unfinished is saved where its first run was saving.
 QString CliFlowHost::defaultPath() {
-  return options_.out.value_or(
-      lib_.getSysCfg(QStringLiteral("env.userPfxFilePath")).value_or(QString("")));
+  if (options_.out) return *options_.out;
+  if (auto earlier = UnfinishedIssuance::rememberedPath(lib_.getCn().value_or(QString("")))) {
+    return *earlier;
+  }
+  return lib_.getSysCfg(QStringLiteral("env.userPfxFilePath")).value_or(QString(""));
 }
 
 bool CliFlowHost::passwordAccepted() {
@@ -27,22 +31,33 @@ bool CliFlowHost::readyFor(Step step) {
       return false;
     }
     path_ = options_.out.value_or(*options_.oldPfx);
-    return true;
+    return locked();
   }
   if (!path_) path_ = defaultPath();
-  return passwordAccepted();
+  return passwordAccepted() && locked();
+}
+
+bool CliFlowHost::locked() {
+  if (!saver_) {
+    saver_ = std::make_shared<IssuedCertificateSaver>(*path_, options_.pfxPassword);
+    if (options_.oldPfx) saver_->alsoTryPassword(options_.oldPassword);
+  }
+  if (saver_->lock()) return true;
+  exitCode_ = failWith(CertificateFileLock::busyMessage());
+  return false;
 }
 
 void CliFlowHost::saveIssued(const QString &b64Cert, const std::optional<QString> &b64PrivateKey,
                              std::function<void(int code, const SavedFile &)> done) {
-  const int32_t saved = IssuedCertificate::save(b64Cert, b64PrivateKey.value_or(QString("")),
-                                                *path_, options_.pfxPassword);
+  const int32_t saved = saver_->save(b64Cert, b64PrivateKey);
   // Nothing is activated when the file could not be written.
   if (saved != 0) {
     exitCode_ = failWith(UnfinishedIssuance::saveFailed(options_.flow, saved));
+    UnfinishedIssuance::rememberPath(lib_.getCn().value_or(QString("")), *path_);
+    saver_->release();
     return;
   }
-  done(kConfirmed, {RegexText::folderOf(*path_), *path_});
+  done(kConfirmed, {RegexText::folderOf(*path_), *path_, saver_});
 }
 
 void CliFlowHost::askOldFile(const QString &cn, const QString &issuer, const QString &serial,
@@ -75,6 +90,6 @@ void CliFlowHost::issued(const QString &, const QString &, int32_t certId) {
   if (options_.flow == UnfinishedIssuance::Flow::Renew) {
     CliCertificateStores::replaceEarlier(*path_, options_.pfxPassword, out_);
   }
-  IssuedCertificate::print(out_, *path_, certId, options_.pfxPassword);
+  IssuedCertificate::print(out_, *path_, certId, *saver_);
   exitCode_ = kExitOk;
 }

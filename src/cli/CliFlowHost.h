@@ -1,12 +1,14 @@
 #pragma once
 
 #include <QString>
+#include <memory>
 #include <optional>
 
 #include "cli/CliOutput.h"
 #include "flows/FlowHost.h"
 #include "flows/UnfinishedIssuance.h"
 #include "gateway/VAROLib.h"
+#include "pki/IssuedCertificateSaver.h"
 
 // The certificate flows run from the command line: every answer comes from the options, the
 // agreement was accepted with them, outcomes are printed and become the exit status.
@@ -43,10 +45,13 @@ class CliFlowHost : public FlowHost {
  private:
   QString defaultPath();
   bool passwordAccepted();
+  // The file's lock, taken before the gateway issues anything and held until the outcome.
+  bool locked();
 
   VAROLib &lib_;
   CliOutput &out_;
   Options options_;
   std::optional<QString> path_;
+  std::shared_ptr<IssuedCertificateSaver> saver_;
   int exitCode_ = 1;
 };

@@ -21,24 +21,16 @@ std::optional<QString> IssuedCertificate::saveProblem(VAROLib &lib, const QStrin
   return std::nullopt;
 }
 
-int32_t IssuedCertificate::save(const QString &b64Cert, const QString &privateKey,
-                                const QString &path, const QString &password) {
-  const RSAUtility pki;
-  return privateKey.isEmpty() ? pki.savePfxFile(b64Cert, path, password)
-                              : pki.savePfxFile(b64Cert, privateKey, path, password);
-}
-
 void IssuedCertificate::print(CliOutput &out, const QString &path, int32_t certId,
-                              const QString &password) {
+                              const IssuedCertificateSaver &saved) {
   out.add(QStringLiteral("path"), path);
   out.add(QStringLiteral("certId"), QString::number(certId));
-  std::optional<CertInfo> info;
-  if (RSAUtility().loadPfx(path, password, &info) == 0 && info) {
-    recordCertificate(path, *info);
-    for (const char *key : {"cn", "certUserId", "ou", "o", "subject", "serial", "notBefore",
-                            "notAfter", "issuer", "certHash"}) {
-      out.add(QString::fromLatin1(key), info->value(QString::fromLatin1(key)));
-    }
+  if (saved.previousPath()) out.add(QStringLiteral("previous"), *saved.previousPath());
+  const CertInfo info = saved.certInfo();
+  recordCertificate(path, info);
+  for (const char *key : {"cn", "certUserId", "ou", "o", "subject", "serial", "notBefore",
+                          "notAfter", "issuer", "certHash"}) {
+    out.add(QString::fromLatin1(key), info.value(QString::fromLatin1(key)));
   }
   out.print();
 }

@@ -5,6 +5,7 @@
 
 #include "cli/CliOutput.h"
 #include "gateway/VAROLib.h"
+#include "pki/IssuedCertificateSaver.h"
 
 // Storing a certificate the gateway issued, as the save dialog does, and reporting it.
 class IssuedCertificate {
@@ -14,9 +15,8 @@ class IssuedCertificate {
   // where a file can be written.
   static std::optional<QString> saveProblem(VAROLib &lib, const QString &path,
                                             const QString &password);
-  // Writes the file (given key, or the key found among the key files): 0 or the failing code.
-  static int32_t save(const QString &b64Cert, const QString &privateKey, const QString &path,
-                      const QString &password);
-  // path=, certId= and the saved file's information.
-  static void print(CliOutput &out, const QString &path, int32_t certId, const QString &password);
+  // path=, certId=, previous= (where a replaced file of another certificate is kept) and the
+  // saved certificate's information.
+  static void print(CliOutput &out, const QString &path, int32_t certId,
+                    const IssuedCertificateSaver &saved);
 };

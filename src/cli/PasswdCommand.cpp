@@ -3,6 +3,7 @@
 #include "flows/CertificateRecord.h"
 #include "flows/PasswordPolicy.h"
 #include "gateway/VAROLib.h"
+#include "pki/CertificateFileLock.h"
 
 namespace {
 // The change-password dialog's rules under the gateway's policy; the file is rewritten whole.
@@ -33,6 +34,9 @@ class PasswdCommand : public CliCommand {
     if (const auto problem = changePasswordViolation(path_, newPassword_, newPassword_, policy)) {
       return failWith(*problem);
     }
+    // No other program writes the file between the reading and the rename.
+    const CertificateFileLock lock(path_);
+    if (!lock.locked()) return failWith(CertificateFileLock::busyMessage());
     const int32_t code = RSAUtility().changePwd(path_, oldPassword_, newPassword_);
     if (code != 0) return failWith(changePasswordFailure(code), code);
     recordCertificateFile(path_, newPassword_);

@@ -12,6 +12,7 @@
 #include "flows/CertificateRecord.h"
 #include "flows/PasswordPolicy.h"
 #include "gateway/VAROLib.h"
+#include "pki/IssuedCertificateSaver.h"
 
 namespace {
 void logHandler(const SheetPresenter::SheetHandler &handler) {
@@ -66,7 +67,11 @@ void DesktopFlowHost::saveIssued(const QString &b64Cert,
                                  const std::optional<QString> &b64PrivateKey,
                                  std::function<void(int code, const SavedFile &)> done) {
   showSavePfxWindow(b64Cert, b64PrivateKey, [this, done = std::move(done)](int code) {
-    done(code, savePfxFileWindowResult_.value_or(SavedFile()));
+    SavedFile saved = savePfxFileWindowResult_.value_or(SavedFile());
+    // The saver holds the file's lock until the activation has answered.
+    auto *sheet = savePfxFileController_.data();
+    if (sheet && code == kConfirmed) saved.saver = sheet->takeSaver();
+    done(code, saved);
   });
 }
 

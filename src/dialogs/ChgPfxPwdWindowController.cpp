@@ -1,5 +1,6 @@
 #include "dialogs/ChgPfxPwdWindowController.h"
 
+#include "pki/CertificateFileLock.h"
 #include "pki/RSAUtility.h"
 #include "ui_ChgPfxPwdWindowController.h"
 
@@ -63,6 +64,12 @@ void ChgPfxPwdWindowController::btnOkOnClick() {
   if (const auto problem =
           changePasswordViolation(pfxFilePath, newPwd, ui_->txtNewPwdCfm->text(), policy)) {
     fail(*problem);
+    return;
+  }
+  // No other program writes the file between the reading and the rename.
+  const CertificateFileLock lock(pfxFilePath);
+  if (!lock.locked()) {
+    fail(CertificateFileLock::busyMessage());
     return;
   }
   const int32_t code = RSAUtility().changePwd(pfxFilePath, oldPwd, newPwd);

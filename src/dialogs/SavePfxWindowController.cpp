@@ -6,7 +6,7 @@
 #include "common/FileStore.h"
 #include "common/RegexText.h"
 #include "common/SystemLog.h"
-#include "pki/RSAUtility.h"
+#include "flows/UnfinishedIssuance.h"
 #include "ui_SavePfxWindowController.h"
 
 SavePfxWindowController::SavePfxWindowController(QWidget *parent)
@@ -34,6 +34,10 @@ QLineEdit *SavePfxWindowController::txtPfxPwdCfm() const {
 }
 
 void SavePfxWindowController::windowDidLoad() {
+  if (const auto earlier = UnfinishedIssuance::rememberedPathFor(b64Cert)) {
+    pfxFilePath = RegexText::folderOf(*earlier);
+    pfxFileName = RegexText::fileNameOf(*earlier);
+  }
   if (!pfxFilePath || pfxFilePath->trimmed().isEmpty()) pfxFilePath = FileStore::homePath();
   if (!pfxFileName || pfxFileName->trimmed().isEmpty()) pfxFileName = QStringLiteral("cert.pfx");
   ui_->lblPfxFilePath->setText(*pfxFilePath + u'/' + *pfxFileName);
@@ -62,10 +66,12 @@ void SavePfxWindowController::btnOKOnClick() {
   pfxFilePath = RegexText::folderOf(fullPath);
   pfxFileName = RegexText::fileNameOf(fullPath);
   pfxFilePwd = password;
-  const RSAUtility pki;
-  const bool keyGiven = b64PrivateKey && !b64PrivateKey->isEmpty();
-  const int32_t code = keyGiven ? pki.savePfxFile(b64Cert, *b64PrivateKey, fullPath, pfxFilePwd)
-                                : pki.savePfxFile(b64Cert, fullPath, pfxFilePwd);
+  auto saver = std::make_shared<IssuedCertificateSaver>(fullPath, pfxFilePwd);
+  const int32_t code = saver->save(b64Cert, b64PrivateKey);
+  if (code == IssuedCertificateSaver::kBusy) {
+    showDialogError(this, CertificateFileLock::busyMessage());
+    return;
+  }
   if (code != 0) {
     const auto cause = FailureCauseText::causeOfCode(code);
     showDialogError(
@@ -74,6 +80,7 @@ void SavePfxWindowController::btnOKOnClick() {
               : QStringLiteral("憑證檔儲存失敗，請檢查並確認您的憑證檔儲存資訊"));
     return;
   }
+  saver_ = std::move(saver);
   SystemLog::write(QStringLiteral("save pfx file done!! ready to invoke delegate!!"));
   if (delegate) delegate->getSavePfxWindowData(*pfxFilePath, *pfxFileName, pfxFilePwd);
   SystemLog::write(QStringLiteral("invoke delegate done!!"));

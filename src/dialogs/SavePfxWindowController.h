@@ -7,6 +7,7 @@
 
 #include "dialogs/FileChooser.h"
 #include "flows/PasswordPolicy.h"
+#include "pki/IssuedCertificateSaver.h"
 
 class QLabel;
 class QLineEdit;
@@ -42,8 +43,11 @@ class SavePfxWindowController : public QDialog {
   QLineEdit *txtPfxPwd() const;
   QLineEdit *txtPfxPwdCfm() const;
 
-  // Called once after the opener has set the fields, before the sheet shows.
+  // Called once after the opener has set the fields, before the sheet shows. An earlier
+  // unfinished save of the same certificate's user is where the dialog starts.
   void windowDidLoad();
+  // The save that ended the sheet, still holding the file's lock for the activation.
+  std::shared_ptr<IssuedCertificateSaver> takeSaver() { return std::move(saver_); }
 
  public slots:
   void btnBrowserFilePathOnClick();
@@ -52,4 +56,5 @@ class SavePfxWindowController : public QDialog {
 
  private:
   std::unique_ptr<Ui::SavePfxWindowController> ui_;
+  std::shared_ptr<IssuedCertificateSaver> saver_;
 };

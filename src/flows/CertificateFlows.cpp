@@ -2,6 +2,7 @@
 
 #include "common/ResultCodes.h"
 #include "gateway/ReplyReader.h"
+#include "pki/IssuedCertificateSaver.h"
 
 int32_t CertificateFlows::certIdOf(const std::optional<CertInfo> &record) {
   return record ? ReplyReader::leadingInt(record->value(QStringLiteral("certId"))) : 0;
@@ -63,28 +64,41 @@ void CertificateFlows::activateApplication(const QString &cn, const std::optiona
     return;
   }
   if (code != FlowHost::kConfirmed) return;
+  UnfinishedIssuance::rememberPath(cn, saved.path);
   std::optional<QString> errMsg;
   const int32_t certId = certIdOf(record);
   const int32_t result = lib_.activeCert(certId, saved.folder, &errMsg);
   activated(cn, certId, result,
             {UnfinishedIssuance::Flow::Apply, QStringLiteral("已完成憑證儲存"),
              QStringLiteral("憑證申請完成")},
-            saved.path);
+            saved);
 }
 
-// The file is saved either way; when the gateway was not told, the message says what is left.
+// The file is saved either way; when the gateway was not told, the message says what is left
+// and the key file stays for the next run. The file's lock is held until the gateway has
+// answered, not while a person reads the outcome.
 void CertificateFlows::activated(const QString &cn, int32_t certId, int32_t result,
-                                 const Activation &texts, const QString &path) {
+                                 const Activation &texts, const FlowHost::SavedFile &saved) {
+  if (result == 0) {
+    if (saved.saver) saved.saver->activated();
+    UnfinishedIssuance::forget(cn);
+  }
+  if (saved.saver) saved.saver->release();
   if (result != 0) {
-    host_.notify(UnfinishedIssuance::activationFailed(texts.flow, path, result));
+    host_.notify(UnfinishedIssuance::activationFailed(texts.flow, saved.path, result));
     host_.progressEnded();
   } else {
     host_.progress(texts.progress);
     host_.progressEnded();
-    host_.issued(cn, texts.done, certId);
+    host_.issued(cn, withPrevious(texts.done, saved), certId);
   }
   host_.statusChanged();
   host_.activationEnded(cn);
+}
+
+QString CertificateFlows::withPrevious(const QString &message, const FlowHost::SavedFile &saved) {
+  if (!saved.saver || !saved.saver->previousPath()) return message;
+  return message + QStringLiteral("\n原有的憑證檔已保留於 %1").arg(*saved.saver->previousPath());
 }
 
 // ============================================================================ renewal
@@ -164,6 +178,7 @@ void CertificateFlows::activateRenewal(const QString &cn, const std::optional<Ce
     return;
   }
   if (code != FlowHost::kConfirmed) return;
+  UnfinishedIssuance::rememberPath(cn, saved.path);
   host_.progress(QStringLiteral("正在回報憑證儲存狀態"));
   std::optional<QString> errMsg;
   const int32_t certId = certIdOf(record);
@@ -171,5 +186,5 @@ void CertificateFlows::activateRenewal(const QString &cn, const std::optional<Ce
   activated(cn, certId, result,
             {UnfinishedIssuance::Flow::Renew, QStringLiteral("憑證更新已完成"),
              QStringLiteral("憑證更新完成!!")},
-            saved.path);
+            saved);
 }

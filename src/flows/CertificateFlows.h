@@ -29,6 +29,8 @@ class CertificateFlows {
   int32_t renewWith(const QString &cn, const QString &pfxFilePath, const QString &pfxFilePwd);
 
   static int32_t certIdOf(const std::optional<CertInfo> &record);
+  // The outcome's message, with where the replaced file of another certificate is kept.
+  static QString withPrevious(const QString &message, const FlowHost::SavedFile &saved);
 
  private:
   void applyForCertificate(const QString &cn);
@@ -42,7 +44,7 @@ class CertificateFlows {
     QString done;
   };
   void activated(const QString &cn, int32_t certId, int32_t result, const Activation &texts,
-                 const QString &path);
+                 const FlowHost::SavedFile &saved);
 
   VAROLib &lib_;
   FlowHost &host_;

@@ -3,9 +3,12 @@
 #include <QString>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 
 #include "pki/RSAUtility.h"
+
+class IssuedCertificateSaver;
 
 // What the certificate flows need from whoever runs them: what only a person can give, and
 // where progress and outcomes go. The desktop answers with sheets, the command line from its
@@ -24,6 +27,8 @@ class FlowHost {
   struct SavedFile {
     QString folder;
     QString path;
+    // The save, still holding the file's lock: the flow hands it the activation's outcome.
+    std::shared_ptr<IssuedCertificateSaver> saver;
   };
   struct OldFile {
     QString path;

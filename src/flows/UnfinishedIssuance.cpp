@@ -1,6 +1,11 @@
 #include "flows/UnfinishedIssuance.h"
 
+#include <QCryptographicHash>
+#include <QFile>
+
 #include "common/FailureCauseText.h"
+#include "common/FileStore.h"
+#include "pki/CertificateInput.h"
 
 namespace {
 QString message(UnfinishedIssuance::Flow flow, const QString &whatIsLeft) {
@@ -24,4 +29,32 @@ QString UnfinishedIssuance::activationFailed(Flow flow, const QString &path, int
   return message(
       flow,
       QStringLiteral("憑證檔已儲存於 %1，但尚未向伺服器完成啟用(錯誤代碼 %2)").arg(path).arg(code));
+}
+
+QString UnfinishedIssuance::noteFileOf(const QString &cn) {
+  const QByteArray hash =
+      QCryptographicHash::hash(cn.toUtf8(), QCryptographicHash::Sha256).toHex().left(16);
+  return FileStore::privateKeyFolder() + QStringLiteral("/unfinished.") + QString::fromLatin1(hash);
+}
+
+void UnfinishedIssuance::rememberPath(const QString &cn, const QString &path) {
+  if (cn.isEmpty() || path.isEmpty()) return;
+  FileStore::save(noteFileOf(cn), path, FileStore::Access::OwnerOnly);
+}
+
+std::optional<QString> UnfinishedIssuance::rememberedPath(const QString &cn) {
+  if (cn.isEmpty()) return std::nullopt;
+  auto path = FileStore::readText(noteFileOf(cn));
+  if (!path || path->isEmpty()) return std::nullopt;
+  return path;
+}
+
+void UnfinishedIssuance::forget(const QString &cn) {
+  if (!cn.isEmpty()) QFile::remove(noteFileOf(cn));
+}
+
+std::optional<QString> UnfinishedIssuance::rememberedPathFor(const QString &b64Cert) {
+  const auto input = CertificateInput::read(b64Cert);
+  if (!input || !input->friendlyName()) return std::nullopt;
+  return rememberedPath(QString::fromUtf8(*input->friendlyName()));
 }

@@ -20,7 +20,11 @@ ossl::Pkcs12Ptr Pkcs12Saver::build(const CertificateInput &input, const QByteArr
 int32_t Pkcs12Saver::buildAndWrite(const CertificateInput &input, const QByteArray &keyPem) const {
   const ossl::Pkcs12Ptr p12 = build(input, keyPem);
   if (!p12) return rc::kPfxKeyMismatch;
-  return Pkcs12Writer::write(p12.get(), path_);
+  return write(p12.get());
+}
+
+int32_t Pkcs12Saver::write(PKCS12 *p12) const {
+  return writer_ ? writer_(p12) : Pkcs12Writer::write(p12, path_);
 }
 
 int32_t Pkcs12Saver::saveWithKey(const QString &keyPem) const {
@@ -83,5 +87,5 @@ int32_t Pkcs12Saver::exportWith(const std::optional<QString> &keyPem) const {
     if (!anyKeyFile) return rc::kNoAnswer;
   }
   if (!p12) return rc::kPfxKeyMismatch;
-  return Pkcs12Writer::write(p12.get(), path_);
+  return write(p12.get());
 }

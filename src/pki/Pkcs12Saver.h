@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QString>
 #include <cstdint>
+#include <functional>
 #include <optional>
 
 #include "common/SecretBytes.h"
@@ -14,7 +15,12 @@ class CertificateInput;
 // a given key, with the key found among the key files, or as an export.
 class Pkcs12Saver {
  public:
+  // Writes a built PKCS#12: 0, or the failure's code. By default to the path, atomically.
+  using Writer = std::function<int32_t(PKCS12 *p12)>;
+
   Pkcs12Saver(const QString &b64Cert, const QString &path, const QString &password);
+  // A writer of the caller's, for a save that has more to do around the write itself.
+  void setWriter(Writer writer) { writer_ = std::move(writer); }
 
   // 1 missing input, 52109 unreadable certificate, 52111 no PKCS#12 with this key, else the
   // write's result.
@@ -29,8 +35,10 @@ class Pkcs12Saver {
   ossl::Pkcs12Ptr build(const CertificateInput &input, const QByteArray &keyPem) const;
   int32_t buildAndWrite(const CertificateInput &input, const QByteArray &keyPem) const;
   ossl::Pkcs12Ptr buildWithSearchedKey(const CertificateInput &input, bool *anyKeyFile) const;
+  int32_t write(PKCS12 *p12) const;
 
   QString b64Cert_;
   QString path_;
   SecretBytes password_;  // wiped with the saver
+  Writer writer_;
 };

@@ -5,14 +5,19 @@
 #include "common/ResultCodes.h"
 #include "pki/OpenSslTypes.h"
 
-int32_t Pkcs12Writer::write(PKCS12 *p12, const QString &path) {
-  if (!p12 || path.isEmpty()) return rc::kNoAnswer;
+std::optional<QByteArray> Pkcs12Writer::der(PKCS12 *p12) {
+  if (!p12) return std::nullopt;
   unsigned char *raw = nullptr;
   const int length = i2d_PKCS12(p12, &raw);
-  const ossl::Bytes der(raw);
-  if (length <= 0) return rc::kNoAnswer;
-  const std::optional<QByteArray> bytes =
-      QByteArray(reinterpret_cast<const char *>(der.get()), length);
+  const ossl::Bytes bytes(raw);
+  if (length <= 0) return std::nullopt;
+  return QByteArray(reinterpret_cast<const char *>(bytes.get()), length);
+}
+
+int32_t Pkcs12Writer::write(PKCS12 *p12, const QString &path) {
+  if (!p12 || path.isEmpty()) return rc::kNoAnswer;
+  const std::optional<QByteArray> bytes = der(p12);
+  if (!bytes) return rc::kNoAnswer;
   Failure why;
   if (FileStore::save(path, bytes, FileStore::Access::OwnerOnly, &why)) return rc::kOk;
   return FailureCauseText::codeOfWriteFailure(why.cause);

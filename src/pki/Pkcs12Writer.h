@@ -2,8 +2,10 @@
 
 #include <openssl/pkcs12.h>
 
+#include <QByteArray>
 #include <QString>
 #include <cstdint>
+#include <optional>
 
 // Writes a PKCS#12 as DER, owner-only, replacing the file only once the new one is complete.
 class Pkcs12Writer {
@@ -11,4 +13,6 @@ class Pkcs12Writer {
   // 0 when written; 1 when there is nothing to write or the write fails (old file untouched),
   // 52113 on a full disk, 52115 at the file-size limit, 52117 when the path is a link.
   static int32_t write(PKCS12 *p12, const QString &path);
+  // The DER encoding; none when it gives no bytes.
+  static std::optional<QByteArray> der(PKCS12 *p12);
 };

@@ -166,9 +166,9 @@ int32_t RSAUtility::decryptWithAes(const QByteArray &aesKey, const unsigned char
 #include "pki/Asn1TimeText.h"
 #include "pki/CertInfoBuilder.h"
 #include "pki/CsrBuilder.h"
+#include "pki/IssuedCertificateSaver.h"
 #include "pki/Pkcs12PasswordChange.h"
 #include "pki/Pkcs12Reader.h"
-#include "pki/Pkcs12Saver.h"
 #include "pki/Pkcs12Writer.h"
 #include "pki/Pkcs7Signer.h"
 #include "pki/SubjectName.h"
@@ -179,24 +179,31 @@ int32_t RSAUtility::createCSR(const QString &cn, int32_t keyLength, std::optiona
   return BlockingWork::call([&] { return CsrBuilder::create(cn, keyLength, csr, privateKey); });
 }
 
+namespace {
+// Another writer of the file makes these operations fail like any failed write.
+int32_t orFailed(int32_t code) {
+  return code == IssuedCertificateSaver::kBusy ? rc::kNoAnswer : code;
+}
+}  // namespace
+
 int32_t RSAUtility::exportP12ToFile(const QString &b64Cert,
                                     const std::optional<QString> &b64PrivateKey,
                                     const QString &pfxFilePath, const QString &pfxFilePwd,
                                     std::optional<QString> * /*errMsg: never set*/) const {
-  return BlockingWork::call(
-      [&] { return Pkcs12Saver(b64Cert, pfxFilePath, pfxFilePwd).exportWith(b64PrivateKey); });
+  return orFailed(
+      IssuedCertificateSaver(pfxFilePath, pfxFilePwd).exportFile(b64Cert, b64PrivateKey));
 }
 
 int32_t RSAUtility::savePfxFile(const QString &b64Cert, const QString &b64PrivateKey,
                                 const QString &pfxFilePath, const QString &pfxFilePwd) const {
-  return BlockingWork::call(
-      [&] { return Pkcs12Saver(b64Cert, pfxFilePath, pfxFilePwd).saveWithKey(b64PrivateKey); });
+  // An empty key is no key here, not a reason to search the key files.
+  if (b64PrivateKey.isEmpty()) return rc::kNoAnswer;
+  return orFailed(IssuedCertificateSaver(pfxFilePath, pfxFilePwd).save(b64Cert, b64PrivateKey));
 }
 
 int32_t RSAUtility::savePfxFile(const QString &b64Cert, const QString &pfxFilePath,
                                 const QString &pfxFilePwd) const {
-  return BlockingWork::call(
-      [&] { return Pkcs12Saver(b64Cert, pfxFilePath, pfxFilePwd).saveWithKeySearch(); });
+  return orFailed(IssuedCertificateSaver(pfxFilePath, pfxFilePwd).save(b64Cert, std::nullopt));
 }
 
 int32_t RSAUtility::savePfxFile(PKCS12 *pkcs12, const QString &pfxFilePath) const {

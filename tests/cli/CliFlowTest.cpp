@@ -2,16 +2,50 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
+#include <QThread>
+#include <future>
 
 #include "CliRunner.h"
 #include "common/GatewaySettings.h"
 #include "gateway/VAROLib.h"
+#include "pki/CertificateFileLock.h"
 #include "support/ChildProcess.h"
+#include "support/OpensslCli.h"
 
 namespace {
 const QString kPfxPassword = "Abcd1234!x";
 const QString kNewPassword = "Wxyz5678#q";
+
+QByteArray fileBytes(const QString &path) {
+  QFile file(path);
+  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// The key files left in the private working folder.
+QStringList keyFiles(const TempHome &home) {
+  return QDir(home.file(".zelp")).entryList({"*.p8"}, QDir::Files);
+}
+
+QByteArray rsaModulus(const QStringList &args, const QByteArray &input = {}) {
+  return runOpenssl(QStringList{"rsa", "-noout", "-modulus"} + args, input).out.trimmed();
+}
+
+// openssl's reading of a PKCS#12 file: the certificate's modulus, and the key's (same = key held).
+QPair<QByteArray, QByteArray> moduliInside(const QString &pfx, const QString &password) {
+  const auto pem =
+      runOpenssl({"pkcs12", "-legacy", "-in", pfx, "-nodes", "-passin", "pass:" + password});
+  return {runOpenssl({"x509", "-noout", "-modulus"}, pem.out).out.trimmed(),
+          rsaModulus({}, pem.out)};
+}
+
+// The serial of a certificate file, none when it does not open with the password.
+std::optional<QString> serialIn(const QString &path, const QString &password) {
+  std::optional<CertInfo> info;
+  if (RSAUtility().loadPfx(path, password, &info) != 0 || !info) return std::nullopt;
+  return info->value("serial");
+}
 
 class CliFlow : public ::testing::Test {
  protected:
@@ -26,6 +60,27 @@ class CliFlow : public ::testing::Test {
                    QStringList{"--pin-file", cli.secret("pin", gateway.demoPin()), "--birthday",
                                gateway.demoBirthday(), "--pfx-password-file",
                                cli.secret("pfx", pfxPassword), "--out", out, "--accept-agreement"});
+  }
+  QStringList passwd(const QString &path, const QString &oldPassword,
+                     const QString &newPassword) const {
+    return {"passwd",
+            "--pfx",
+            path,
+            "--old-pfx-password-file",
+            cli.secret("old", oldPassword),
+            "--pfx-password-file",
+            cli.secret("new", newPassword)};
+  }
+  QStringList applyArgs(const QString &out, const QString &pfxPassword) const {
+    return QStringList{"apply"} + signIn() + QStringList{"--pin-file",
+                                                         cli.secret("pin", gateway.demoPin()),
+                                                         "--birthday",
+                                                         gateway.demoBirthday(),
+                                                         "--pfx-password-file",
+                                                         cli.secret("pfx", pfxPassword),
+                                                         "--out",
+                                                         out,
+                                                         "--accept-agreement"};
   }
   CliRun info(const QString &path, const QString &password) const {
     return cli.run({"info", "--pfx", path, "--pfx-password-file", cli.secret("info", password)});
@@ -49,6 +104,12 @@ TEST_F(CliFlow, ApplyShowInfoPasswdAndDueRenewal) {
   EXPECT_GT(saved.value("certId").toInt(), 0);
   EXPECT_EQ(QFile::permissions(path) & 0x0777, QFileDevice::Permissions(0x0600));
   EXPECT_TRUE(fnStatus().startsWith('0'));
+  // Saved and activated: no plain copy of the key is left beside the protected one.
+  EXPECT_TRUE(keyFiles(home).isEmpty()) << keyFiles(home).join(' ').toStdString();
+  const auto [certModulus, keyModulus] = moduliInside(path, kPfxPassword);
+  EXPECT_TRUE(certModulus.startsWith("Modulus="));
+  EXPECT_EQ(certModulus, keyModulus);
+  EXPECT_FALSE(saved.contains("previous"));
 
   const CliRun shown = cli.run(QStringList{"--json", "show"} + signIn());
   ASSERT_EQ(shown.exitCode, 0) << shown.err.toStdString();
@@ -78,6 +139,7 @@ TEST_F(CliFlow, ApplyShowInfoPasswdAndDueRenewal) {
 
   ASSERT_EQ(gateway.admin({"renewal-window", "--id", gateway.demoId()}), 0);
   EXPECT_EQ(fnStatus().mid(1, 1), "1");
+  const QByteArray beforeRenewal = fileBytes(path);
   const CliRun renewed = cli.run(
       QStringList{"renew"} + signIn() +
       QStringList{"--old-pfx", path, "--old-pfx-password-file", cli.secret("oldpfx", kNewPassword),
@@ -96,6 +158,12 @@ TEST_F(CliFlow, ApplyShowInfoPasswdAndDueRenewal) {
                                      .arg(path, fresh.value("cn"), fresh.value("serial"))))
       << due.out.toStdString();
   EXPECT_TRUE(due.out.contains(" state=valid")) << due.out.toStdString();
+  // The renewed file replaced the old one, which is kept beside it as it was.
+  const QString kept = home.file("Desktop/Cert/mine." + saved.value("serial") + ".pfx");
+  EXPECT_EQ(fresh.value("previous"), kept);
+  EXPECT_EQ(fileBytes(kept), beforeRenewal);
+  EXPECT_EQ(QFile::permissions(kept) & 0x0777, QFileDevice::Permissions(0x0600));
+  EXPECT_TRUE(keyFiles(home).isEmpty());
 
   // No secret anywhere but in the certificate and key files (and the secret files themselves).
   const QString log = QString::fromUtf8([&] {
@@ -170,13 +238,109 @@ TEST_F(CliFlow, FullDiskAfterIssuanceThenApplyAgain) {
   EXPECT_EQ(fileBytes(path), QByteArray("the user's only copy"));
   EXPECT_EQ(QDir(home.file("full")).entryList(QDir::Files | QDir::Hidden), QStringList{"cert.pfx"});
   EXPECT_TRUE(fnStatus().startsWith('2'));  // issued, not activated
+  ASSERT_EQ(keyFiles(home).size(), 1);      // the key waits for the next run
+  const QByteArray waitingKey = rsaModulus({"-in", home.file(".zelp/" + keyFiles(home).first())});
 
   const CliRun again = apply(path);
   ASSERT_EQ(again.exitCode, 0) << again.err.toStdString();
-  EXPECT_EQ(QDir(home.file(".zelp")).entryList(QDir::Files).size(), 1);
+  EXPECT_TRUE(keyFiles(home).isEmpty());
+  EXPECT_EQ(moduliInside(path, kPfxPassword), qMakePair(waitingKey, waitingKey));
   EXPECT_EQ(fields(info(path, kPfxPassword).out).value("certHash"),
             fields(again.out).value("certHash"));
   EXPECT_TRUE(fnStatus().startsWith('0'));
+  // What was there is kept: a file no password at hand opens is named by its content's hash.
+  const QString kept = fields(again.out).value("previous");
+  EXPECT_TRUE(kept.startsWith(home.file("full/cert.unread-"))) << kept.toStdString();
+  EXPECT_EQ(fileBytes(kept), QByteArray("the user's only copy"));
+}
+
+// A renewal issued but not saved (a full disk) is finished by a plain second run, into the file
+// the first run was saving to, not into the default one.
+TEST_F(CliFlow, RenewalRunAgainSavesWhereTheFailedRunWasSaving) {
+  const QString path = home.file("mine/cert.pfx");
+  ASSERT_EQ(apply(path).exitCode, 0);
+  const QString oldSerial = *serialIn(path, kPfxPassword);
+  const QByteArray oldBytes = fileBytes(path);
+  ASSERT_EQ(gateway.admin({"renewal-window", "--id", gateway.demoId()}), 0);
+  const QStringList renew =
+      QStringList{"renew"} + signIn() +
+      QStringList{"--pfx-password-file", cli.secret("pfx", kPfxPassword), "--accept-agreement"};
+  cli.childSetup = [] { ChildProcess::limitFileSize(2500); };
+  const CliRun full = cli.run(renew + QStringList{"--old-pfx", path, "--old-pfx-password-file",
+                                                  cli.secret("old", kPfxPassword)});
+  cli.childSetup = nullptr;
+  EXPECT_EQ(full.exitCode, 1);
+  EXPECT_EQ(fileBytes(path), oldBytes);
+  EXPECT_EQ(fnStatus().mid(1, 1), "2");
+
+  const CliRun again = cli.run(renew);
+  ASSERT_EQ(again.exitCode, 0) << again.err.toStdString();
+  const auto fresh = fields(again.out);
+  EXPECT_EQ(fresh.value("path"), path);
+  EXPECT_EQ(serialIn(path, kPfxPassword), fresh.value("serial"));
+  EXPECT_EQ(fresh.value("previous"), home.file("mine/cert." + oldSerial + ".pfx"));
+  EXPECT_EQ(fileBytes(fresh.value("previous")), oldBytes);
+  EXPECT_TRUE(keyFiles(home).isEmpty());
+}
+
+// A second writer of the same file waits briefly, then gives up and changes nothing.
+TEST_F(CliFlow, SecondWriterOfOneFileGivesUp) {
+  const QString path = home.file("cert.pfx");
+  ASSERT_EQ(apply(path).exitCode, 0);
+  const QByteArray before = fileBytes(path);
+  const CertificateFileLock held(path);
+  ASSERT_TRUE(held.locked());
+  const CliRun changed = cli.run(passwd(path, kPfxPassword, kNewPassword));
+  EXPECT_EQ(changed.exitCode, 1);
+  EXPECT_TRUE(changed.err.contains("另一個程式正在使用此憑證檔，請稍後再試"))
+      << changed.err.toStdString();
+  EXPECT_EQ(fileBytes(path), before);
+}
+
+// apply and passwd on one file at once: whatever order the lock gives them, the file holds the
+// certificate the gateway has active, and what each successful run did is still there. passwd
+// waits at its password prompt until the apply has made its key, then goes on a little later
+// each round, so that some rounds meet the apply's save: without the lock, those fail.
+TEST_F(CliFlow, ApplyAndPasswdOnOneFileAtOnce) {
+  const QString path = home.file("race/cert.pfx");
+  ASSERT_EQ(apply(path).exitCode, 0);
+  QString current = kPfxPassword;
+  constexpr int kRounds = 24;
+  for (int round = 0; round < kRounds; ++round) {
+    SCOPED_TRACE(round);
+    const QString next = current == kPfxPassword ? kNewPassword : kPfxPassword;
+    const QString before = serialIn(path, current).value_or("none");
+    ASSERT_EQ(gateway.admin({"set-status", "--id", gateway.demoId(), "--status", "10"}), 0);
+    const QStringList applying = applyArgs(path, current);
+    QProcess passwdProcess;
+    cli.start(passwdProcess, {"passwd", "--pfx", path, "--old-pfx-password-file",
+                              cli.secret("old", current), "--pfx-password-file", "-"});
+    auto applied = std::async(std::launch::async, [&] { return cli.run(applying); });
+    QElapsedTimer waited;
+    waited.start();
+    while (keyFiles(home).isEmpty() && waited.elapsed() < 60000) QThread::msleep(1);
+    QThread::msleep(8 * round);
+    passwdProcess.write(next.toUtf8() + "\n");
+    const CliRun changed = CliRunner::finish(passwdProcess);
+    const CliRun issued = applied.get();
+
+    const QString active = fields(cli.run(QStringList{"show"} + signIn()).out).value("serial");
+    const auto inFile = serialIn(path, next) ? serialIn(path, next) : serialIn(path, current);
+    EXPECT_EQ(inFile.value_or("none").toStdString(), active.toStdString())
+        << issued.err.toStdString() << changed.err.toStdString();
+    if (issued.exitCode == 0) {
+      EXPECT_EQ(fields(issued.out).value("serial"), active);
+    }
+    if (changed.exitCode == 0) {
+      // Changed after the new file was saved, or before it: then in the kept old file.
+      bool survived = serialIn(path, next).has_value();
+      for (const QString &name : QDir(home.file("race")).entryList(QDir::Files)) {
+        survived = survived || serialIn(home.file("race/" + name), next) == before;
+      }
+      EXPECT_TRUE(survived);
+    }
+    current = serialIn(path, next) ? next : current;
+  }
 }
 
 // The common mistakes with --out fail before anything is issued; a bare name is the current

@@ -41,6 +41,13 @@ class CliRunner {
   CliRun run(const QStringList &args, const QByteArray &input = {},
              const QString &program = VARO_CLI_PATH) const {
     QProcess process;
+    start(process, args);
+    process.write(input);
+    return finish(process);
+  }
+
+  // Starts the command with its standard input left open, for a test that writes it later.
+  void start(QProcess &process, const QStringList &args) const {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("HOME", home_.path());
     env.insert("XDG_CONFIG_HOME", home_.path() + "/.config");
@@ -57,7 +64,10 @@ class CliRunner {
     if (childSetup) process.setChildProcessModifier(childSetup);
     process.start(program, args);
     process.waitForStarted();
-    process.write(input);
+  }
+
+  // Closes its standard input and waits for the end.
+  static CliRun finish(QProcess &process) {
     process.closeWriteChannel();
     process.waitForFinished(180000);
     return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,

@@ -2,12 +2,16 @@
 // and told: the order of prompts and outcomes both hosts rely on.
 #include <gtest/gtest.h>
 
+#include <QDir>
+#include <QFile>
 #include <QStringList>
 
 #include "client/ClientContext.h"
 #include "common/GatewaySettings.h"
 #include "common/ResultCodes.h"
 #include "flows/CertificateFlows.h"
+#include "pki/CertificateFileLock.h"
+#include "pki/IssuedCertificateSaver.h"
 #include "support/DevGatewayProcess.h"
 #include "support/OpensslCli.h"
 #include "support/TempHome.h"
@@ -34,11 +38,11 @@ class RecordingHost : public FlowHost {
   void saveIssued(const QString &cert, const std::optional<QString> &key,
                   std::function<void(int, const SavedFile &)> done) override {
     events << "save";
+    auto saver = std::make_shared<IssuedCertificateSaver>(path_, kPfxPassword);
     if (saving == kConfirmed) {
-      std::optional<QString> err;
-      EXPECT_EQ(lib_.exportCert(cert, key, path_, kPfxPassword, &err), 0);
+      EXPECT_EQ(saver->save(cert, key), 0);
     }
-    done(saving, {path_.section('/', 0, -2), path_});
+    done(saving, {path_.section('/', 0, -2), path_, saver});
   }
   void askOldFile(const QString &, const QString &, const QString &,
                   std::function<void(int, const OldFile &)> done) override {
@@ -88,6 +92,19 @@ class CertificateFlowsTest : public ::testing::Test {
   CertificateFlows flows{lib, host};
 };
 
+QStringList keyFiles() {
+  return QDir(QDir::homePath() + "/.zelp").entryList({"*.p8"}, QDir::Files);
+}
+
+// The RSA modulus openssl reads from the certificate and from the key inside a PKCS#12 file.
+QPair<QByteArray, QByteArray> moduliInside(const QString &pfx) {
+  const auto pem =
+      runOpenssl({"pkcs12", "-legacy", "-in", pfx, "-nodes", "-passin", "pass:" + kPfxPassword});
+  const auto cert = runOpenssl({"x509", "-noout", "-modulus"}, pem.out);
+  const auto key = runOpenssl({"rsa", "-noout", "-modulus"}, pem.out);
+  return {cert.out.trimmed(), key.out.trimmed()};
+}
+
 TEST_F(CertificateFlowsTest, ApplicationRunsEveryStepInOrderAndTheFileOpens) {
   flows.apply(cn);
   EXPECT_EQ(host.events,
@@ -96,10 +113,46 @@ TEST_F(CertificateFlowsTest, ApplicationRunsEveryStepInOrderAndTheFileOpens) {
                          "progress:正在儲存憑證資訊...", "save", "progress:已完成憑證儲存", "ended",
                          "issued:憑證申請完成", "status", "activation ended"}));
   EXPECT_GT(host.issuedId, 0);
-  EXPECT_EQ(
-      runOpenssl({"pkcs12", "-legacy", "-in", path, "-nokeys", "-passin", "pass:" + kPfxPassword})
-          .exitCode,
-      0);
+  // Saved and activated: the plain key file is gone, its key lives on in the file only.
+  EXPECT_TRUE(keyFiles().isEmpty()) << keyFiles().join(' ').toStdString();
+  const auto [certModulus, keyModulus] = moduliInside(path);
+  EXPECT_TRUE(certModulus.startsWith("Modulus=")) << certModulus.toStdString();
+  EXPECT_EQ(certModulus, keyModulus);
+}
+
+// A second certificate saved over the first keeps the first beside it, byte for byte,
+// owner-only, once, and says where.
+TEST_F(CertificateFlowsTest, ApplicationOverAnotherCertificateKeepsIt) {
+  flows.apply(cn);
+  ASSERT_GT(host.issuedId, 0);
+  QFile first(path);
+  ASSERT_TRUE(first.open(QIODevice::ReadOnly));
+  const QByteArray firstBytes = first.readAll();
+  std::optional<CertInfo> firstInfo;
+  ASSERT_EQ(RSAUtility().loadPfx(path, kPfxPassword, &firstInfo), 0);
+  const QString kept = home.file("Desktop/VARO/mine." + firstInfo->value("serial") + ".pfx");
+
+  ASSERT_EQ(gateway.admin({"set-status", "--id", gateway.demoId(), "--status", "10"}), 0);
+  host.events.clear();
+  flows.apply(cn);
+  EXPECT_TRUE(host.events.contains("issued:憑證申請完成\n原有的憑證檔已保留於 " + kept))
+      << host.events.join('|').toStdString();
+  QFile copy(kept);
+  ASSERT_TRUE(copy.open(QIODevice::ReadOnly));
+  EXPECT_EQ(copy.readAll(), firstBytes);
+  EXPECT_EQ(copy.permissions() & 0x0777, QFileDevice::Permissions(0x0600));
+  EXPECT_EQ(QDir(home.file("Desktop/VARO")).entryList(QDir::Files).size(), 2);
+  EXPECT_TRUE(keyFiles().isEmpty());
+}
+
+// Another program holds the file: nothing is written, and the caller is told so.
+TEST_F(CertificateFlowsTest, SaveWaitsBrieflyForAnotherWriterThenGivesUp) {
+  QDir().mkpath(home.file("Desktop/VARO"));
+  const CertificateFileLock other(path);
+  ASSERT_TRUE(other.locked());
+  IssuedCertificateSaver saver(home.file("Desktop/VARO/../VARO/mine.pfx"), kPfxPassword);
+  EXPECT_EQ(saver.save("bm90IGEgY2VydA==", QString("key")), IssuedCertificateSaver::kBusy);
+  EXPECT_FALSE(QFile::exists(path));
 }
 
 TEST_F(CertificateFlowsTest, CancelledStepsEndQuietlyOrSaySo) {

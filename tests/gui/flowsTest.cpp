@@ -147,6 +147,8 @@ class FlowsTest : public QObject {
     QCOMPARE(cellText(child<QTableView>(*app_, "tvClntCertInfo"), 1),
              *testContext().gateway().getCn());
     QCOMPARE(cellText(child<QTableView>(*app_, "tvSvrCertInfo"), 6), QString("已完成安裝"));
+    // Saved and activated: the plain key file is gone.
+    QCOMPARE(QDir(home_->file(".zelp")).entryList({"*.p8"}, QDir::Files), QStringList());
   }
 
   void cancelsEachWithItsOwnMessage() {
@@ -216,6 +218,9 @@ class FlowsTest : public QObject {
     alerts_->clear();
     agree();
     const QString other = otherSerialFile(cn);
+    std::optional<CertInfo> oldInfo;
+    QCOMPARE(RSAUtility().loadPfx(old, kPfxPassword, &oldInfo), 0);
+    const QString kept = home_->file("Desktop/VARO/mine." + oldInfo->value("serial") + ".pfx");
     sheets_->expect("LoadPfxWindowController", [this, old, other](QDialog *d) {
       auto *sheet = static_cast<LoadPfxWindowController *>(d);
       QCOMPARE(sheet->lblPfxFilePath()->text(), old);
@@ -236,7 +241,10 @@ class FlowsTest : public QObject {
     QTRY_VERIFY_WITH_TIMEOUT(sheets_->done() && !app_->currentSheet(), 30000);
     QVERIFY(alerts_->bodies().contains("憑證檔格式錯誤或不是指定的憑證檔!!"));
     QVERIFY(alerts_->bodies().contains("錯誤的憑證檔(憑證序號錯誤)，請重新選擇憑證"));
-    QVERIFY(alerts_->bodies().contains("憑證更新完成!!"));
+    // The old file was replaced; the message says where it is kept.
+    QVERIFY2(alerts_->bodies().contains("憑證更新完成!!\n原有的憑證檔已保留於 " + kept),
+             qPrintable(alerts_->bodies().join('|')));
+    QVERIFY(QFile::exists(kept));
     app_->setBtnStatus();
     QCOMPARE(app_->commands().currentFnStatus(), QString("00"));
   }

@@ -9,6 +9,8 @@
 #include "TestPki.h"
 #include "common/FileStore.h"
 #include "common/ResultCodes.h"
+#include "pki/CertInfoBuilder.h"
+#include "pki/CertificateFileLock.h"
 #include "pki/RSAUtility.h"
 #include "support/ChildProcess.h"
 #include "support/OpensslCli.h"
@@ -264,5 +266,65 @@ TEST_F(Pkcs12Save, Export) {
             rc::kOk);
   EXPECT_EQ(opensslKeyOf(pfx, "other"), publicPem(pki.leafKey.get()));
   EXPECT_FALSE(errMsg.has_value());
+}
+// A save over a file of another certificate keeps that file beside it, once per certificate;
+// the same certificate saved again keeps nothing.
+TEST_F(Pkcs12Save, ReplacedCertificateKeptOncePerCertificate) {
+  const auto serial = [](const X509 *c) {
+    return CertInfoBuilder::serialText(X509_get0_serialNumber(c));
+  };
+  ASSERT_NE(serial(pki.leaf.get()), serial(pki.lone.get()));
+  const QString leaf = b64(der(pki.leaf.get())), leafKey = keyPem(pki.leafKey.get());
+  const QString lone = b64(der(pki.lone.get())), loneKey = keyPem(pki.loneKey.get());
+  const QString keptLeaf = home.file("cert." + serial(pki.leaf.get()) + ".pfx");
+  const auto files = [&] { return QDir(home.path()).entryList({"cert*"}, QDir::Files); };
+
+  ASSERT_EQ(rsa.savePfxFile(leaf, leafKey, pfx, kPassword), rc::kOk);
+  ASSERT_EQ(rsa.savePfxFile(leaf, leafKey, pfx, kPassword), rc::kOk);
+  EXPECT_EQ(files(), QStringList{"cert.pfx"});
+  const QByteArray leafFile = fileBytes(pfx);
+  ASSERT_EQ(rsa.savePfxFile(lone, loneKey, pfx, kPassword), rc::kOk);
+  EXPECT_EQ(fileBytes(keptLeaf), leafFile);
+  EXPECT_EQ(QFile::permissions(keptLeaf) & 0x0777, QFileDevice::Permissions(0x0600));
+  ASSERT_EQ(rsa.savePfxFile(leaf, leafKey, pfx, kPassword), rc::kOk);  // keeps the lone one
+  ASSERT_EQ(rsa.savePfxFile(lone, loneKey, pfx, kPassword), rc::kOk);  // the leaf's copy exists
+  EXPECT_EQ(files().size(), 3) << files().join(' ').toStdString();
+  EXPECT_EQ(fileBytes(keptLeaf), leafFile);
+
+  // A file that no password at hand opens is kept under its content's hash.
+  writeFile(pfx, "not a certificate file");
+  ASSERT_EQ(rsa.savePfxFile(leaf, leafKey, pfx, kPassword), rc::kOk);
+  const QStringList unread = QDir(home.path()).entryList({"cert.unread-*.pfx"}, QDir::Files);
+  ASSERT_EQ(unread.size(), 1);
+  EXPECT_EQ(fileBytes(home.file(unread.first())), QByteArray("not a certificate file"));
+}
+
+// A file the password at hand does not open is told by its key's localKeyID.
+TEST_F(Pkcs12Save, ReplacedFileOfAnotherPasswordToldByItsKeyId) {
+  const QString leaf = b64(der(pki.leaf.get())), leafKey = keyPem(pki.leafKey.get());
+  ASSERT_EQ(rsa.savePfxFile(leaf, leafKey, pfx, "old password"), rc::kOk);
+  ASSERT_EQ(rsa.savePfxFile(leaf, leafKey, pfx, kPassword), rc::kOk);  // the same certificate
+  EXPECT_EQ(QDir(home.path()).entryList({"cert*"}, QDir::Files), QStringList{"cert.pfx"});
+  const QByteArray leafFile = fileBytes(pfx);
+  ASSERT_EQ(rsa.savePfxFile(b64(der(pki.lone.get())), keyPem(pki.loneKey.get()), pfx, "new"),
+            rc::kOk);
+  const QString fingerprint = CertInfoBuilder::fingerprint(pki.leaf.get());
+  EXPECT_EQ(fileBytes(home.file("cert.id-" + fingerprint.left(12) + ".pfx")), leafFile);
+}
+
+// Every spelling of a path is one lock; another file is another lock.
+TEST_F(Pkcs12Save, OneLockPerFileWhateverItsSpelling) {
+  QDir().mkpath(home.file("a/b"));
+  QFile::link(home.file("a/b"), home.file("link"));
+  const CertificateFileLock held(home.file("a/b/cert.pfx"));
+  ASSERT_TRUE(held.locked());
+  for (const QString &same : {home.file("a/b/../b/cert.pfx"), home.file("link/cert.pfx")}) {
+    EXPECT_FALSE(CertificateFileLock(same, std::chrono::milliseconds(50)).locked())
+        << same.toStdString();
+  }
+  EXPECT_TRUE(CertificateFileLock(home.file("a/b/other.pfx")).locked());
+  EXPECT_EQ(
+      QFile::permissions(CertificateFileLock::lockFileOf(home.file("link/cert.pfx"))) & 0x0777,
+      QFileDevice::Permissions(0x0600));
 }
 }  // namespace
