@@ -162,7 +162,7 @@ std::optional<QByteArray> HttpSession::run(const Request &request) {
   if (!configure(request, &sink)) return std::nullopt;
   CURL *h = handles_->easy.get();
   CURLM *multi = handles_->multi.get();
-  // Only the headers HTTP needs and the Part allows: no "Accept", no "Expect" round trip.
+  // Only the headers the gateway expects: no "Accept", and no "Expect" round trip before a body.
   curl_slist *list = curl_slist_append(nullptr, "Accept:");
   if (list) list = curl_slist_append(list, "Expect:");
   if (list && request.formHeader)
