@@ -2,16 +2,19 @@
 
 #include <memory>
 
+#include "common/GatewaySettings.h"
 #include "common/SystemLog.h"
 #include "common/WaitingHook.h"
-#include "gateway/VAROLib.h"
 
-class BrowserDeployment;
 class ApplicationRegistry;
+class BrowserDeployment;
+class TransportState;
+class VAROLib;
 
-// Everything one client program shares: the gateway settings, the transport's waiting hook,
-// the log sink and the gateway client with its browser deployment. Each main() makes one and
-// passes it in; each test makes its own. What it installs is undone when it ends.
+// Everything one client program shares: the gateway settings, the transport built from them
+// (connection, cookies, trust store, gateway key), the transport's waiting hook, the log sink
+// and the gateway client with its browser deployment. Each main() makes one and passes it in;
+// each test makes its own. What it installs is undone when it ends.
 class ClientContext {
  public:
   ClientContext();
@@ -28,13 +31,16 @@ class ClientContext {
   // Receives the log lines instead of syslog; none by default.
   void setLogSink(SystemLog::Sink sink);
 
+  GatewaySettings &settings() { return settings_; }
+  TransportState &transport() { return *transport_; }
   VAROLib &gateway() { return *gateway_; }
 
  private:
+  GatewaySettings settings_;
+  std::unique_ptr<TransportState> transport_;
   std::unique_ptr<ApplicationRegistry> registry_;
   std::unique_ptr<VAROLib> gateway_;
   std::unique_ptr<BrowserDeployment> deployment_;
-  bool setSettings_ = false;
   bool setHook_ = false;
   bool setSink_ = false;
 };

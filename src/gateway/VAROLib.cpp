@@ -6,6 +6,7 @@
 #include "common/GatewaySettings.h"
 #include "common/ResultCodes.h"
 #include "common/SystemLog.h"
+#include "common/TransportState.h"
 #include "gateway/CsrText.h"
 #include "gateway/ErrorMessages.h"
 #include "gateway/ReplyReader.h"
@@ -24,6 +25,8 @@ void writeLocked(QMutex &mutex, T &field, const T &value) {
 }
 constexpr int kAesKeyBytes = 16;
 }  // namespace
+
+VAROLib::VAROLib(TransportState &transport) : transport_(transport) {}
 
 std::optional<QString> VAROLib::getSessionId() const {
   return readLocked(mutex_, httpSessionId_);
@@ -69,7 +72,7 @@ void VAROLib::setSvrCfg(const std::optional<SvrCfg> &v) {
 }
 
 QString VAROLib::getTargetUrl(const QString &operation) const {
-  const QString base = GatewaySettings::baseUrl();
+  const QString base = transport_.settings().baseUrl();
   const auto sessionId = getSessionId();
   if (sessionId && !sessionId->isEmpty()) {
     return base + QStringLiteral("SID:") + *sessionId + u'/' + operation;
@@ -82,7 +85,7 @@ int32_t VAROLib::httpPubKeyEncPost(const QString &operation,
                                    std::optional<QString> *dataOut) const {
   const QString url = getTargetUrl(operation);
   return BlockingWork::call(
-      [&] { return RSAUtility().httpPubKeyEncPost(url, postParams, dataOut); });
+      [&] { return RSAUtility(transport_).httpPubKeyEncPost(url, postParams, dataOut); });
 }
 
 int32_t VAROLib::httpAesEncPost(const QString &operation, const std::optional<ParamMap> &postParams,
@@ -93,8 +96,9 @@ int32_t VAROLib::httpAesEncPost(const QString &operation, const std::optional<Pa
   std::optional<QString> reply;
   const QString url = getTargetUrl(operation);
   // The ciphers, the exchange and the reading of the reply are one slow step.
-  const int32_t code = BlockingWork::call(
-      [&] { return RSAUtility().httpAesEncPost(url, key->toUtf8(), postParams, &reply); });
+  const int32_t code = BlockingWork::call([&] {
+    return RSAUtility(transport_).httpAesEncPost(url, key->toUtf8(), postParams, &reply);
+  });
   if (code == 0 && ReplyReader(reply).sessionLost()) sessionLost_ = true;
   if (dataOut && reply) *dataOut = reply;
   return code;
@@ -365,7 +369,7 @@ QString VAROLib::dlNewClient() {
   // The transport fetches https only, verified; the package is saved without execute
   // permission and only ever handed to the desktop's default handler.
   if (!url) return QString("");
-  return CommonUtility().httpDownloadAsFile(*url, target) ? target : QString("");
+  return CommonUtility(transport_).httpDownloadAsFile(*url, target) ? target : QString("");
 }
 
 int32_t VAROLib::qorIDVerify(const QString &id, const QString &userPIN, const QString &userBirthday,

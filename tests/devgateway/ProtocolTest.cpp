@@ -51,7 +51,7 @@ TEST_F(DevGatewayTest, VersionCheckAcceptsOnlyConfiguredVersions) {
     const char *os, *version;
     bool accepted;
   } cases[] = {{"mac", "1.0", true}, {"mac", "0.9", false}, {"win", "1.0", false}};
-  GatewayTestClient client;
+  GatewayTestClient client(settings);
   for (const Case &c : cases) {
     const GatewayReply reply = client.pub("checkVersion", {{"os", c.os}, {"version", c.version}});
     EXPECT_EQ(reply.code() == "0", c.accepted) << c.os << " " << c.version;
@@ -62,13 +62,13 @@ TEST_F(DevGatewayTest, VersionCheckAcceptsOnlyConfiguredVersions) {
 
   DevGatewayProcess newer({"--accept-versions", "2.0,2.1"}, gateway().dataDir());
   ASSERT_TRUE(newer.started());
-  newer.applySettings();
+  newer.applySettings(settings);
   EXPECT_NE(client.pub("checkVersion", {{"os", "mac"}, {"version", "1.0"}}).code(), "0");
   EXPECT_EQ(client.pub("checkVersion", {{"os", "mac"}, {"version", "2.1"}}).code(), "0");
 }
 
 TEST_F(DevGatewayTest, SignInHandsOutSessionAndConfiguration) {
-  GatewayTestClient client;
+  GatewayTestClient client(settings);
   const GatewayReply wrong = client.signIn(gateway().demoId(), gateway().demoPassword() + "x");
   EXPECT_NE(wrong.code(), "0");
   EXPECT_TRUE(wrong.root.value("rtnMsg").contains("密碼"));
@@ -93,13 +93,14 @@ TEST_F(DevGatewayTest, SignInHandsOutSessionAndConfiguration) {
   EXPECT_TRUE(cfg.root.value("default.pfxFileName").contains("#userId#"));
   EXPECT_TRUE(cfg.xml->size() > 245) << "a reply of several RSA blocks";
 
-  const auto page = HttpExchange::fetch(cfg.root.value("depCert.templateUrl"));
+  const auto page =
+      HttpExchange::fetch(client.lib().transport(), cfg.root.value("depCert.templateUrl"));
   ASSERT_TRUE(page.has_value());
   EXPECT_TRUE(page->contains("#importCertInfo#"));
   for (const char *key : {"depCert.templateUrl", "app.mac.dlUrl", "custom.PAXReadme"}) {
     const QString url = cfg.root.value(key);
     EXPECT_TRUE(url.startsWith(origin + "/")) << key << " " << url.toStdString();
-    const auto body = HttpExchange::fetch(url);
+    const auto body = HttpExchange::fetch(client.lib().transport(), url);
     EXPECT_TRUE(body && !body->isEmpty()) << key;
   }
 }
@@ -122,7 +123,7 @@ TEST_F(DevGatewayTest, IdentityCheckNeedsAllThreeValues) {
     }
   }
   // Before sign-in, anyone's own values pass.
-  GatewayTestClient anonymous;
+  GatewayTestClient anonymous(settings);
   EXPECT_EQ(anonymous
                 .pub("doQORIdVerify", {{"id", gateway().demoId()},
                                        {"pwd", gateway().demoPin()},
@@ -158,7 +159,7 @@ TEST_F(DevGatewayTest, RefusesWhatAStrictGatewayWould) {
     EXPECT_FALSE(c.reply.root.value("rtnMsg").isEmpty()) << c.what;
   }
   // Without a valid session no session-key reply can be read at all.
-  GatewayTestClient stranger;
+  GatewayTestClient stranger(settings);
   stranger.lib().setAesKey("0123456789abcdef0123");
   EXPECT_NE(stranger.aes("getFnStatus", {{"cn", cn}}).code(), "0");
   stranger.lib().setSessionId("00112233445566778899aabbccddeeff");
@@ -179,8 +180,8 @@ TEST_F(DevGatewayTest, SignOutEndsTheSession) {
 TEST_F(DevGatewayTest, IdleSessionExpiresAndKeepAliveExtendsIt) {
   DevGatewayProcess shortLived({"--session-idle", "2"}, gateway().dataDir());
   ASSERT_TRUE(shortLived.started());
-  shortLived.applySettings();
-  GatewayTestClient client;
+  shortLived.applySettings(settings);
+  GatewayTestClient client(settings);
   ASSERT_EQ(client.signIn(gateway().demoId(), gateway().demoPassword()).code(), "0");
   const ParamMap status{{"cn", client.cn()}};
   for (int i = 0; i < 3; ++i) {  // 3.6 s in all, never 2 s without a request
@@ -199,7 +200,7 @@ TEST_F(DevGatewayTest, FunctionStatusOverrideIsPerUser) {
   const ParamMap params{{"cn", user.cn()}};
   ASSERT_EQ(gateway().admin({"set-status", "--id", user.id, "--status", "21"}), 0);
   EXPECT_EQ(client->aes("getFnStatus", params).root.value("fnStatus"), "21");
-  GatewayTestClient demo;
+  GatewayTestClient demo(settings);
   ASSERT_EQ(demo.signIn(gateway().demoId(), gateway().demoPassword()).code(), "0");
   EXPECT_EQ(demo.aes("getFnStatus", {{"cn", demo.cn()}}).root.value("fnStatus"), "10");
   ASSERT_EQ(gateway().admin({"set-status", "--id", user.id, "--status", "auto"}), 0);

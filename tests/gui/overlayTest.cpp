@@ -9,7 +9,7 @@
 #include <thread>
 
 #include "GuiTestSupport.h"
-#include "common/GatewaySettings.h"
+#include "common/TransportState.h"
 #include "common/WaitingHook.h"
 #include "support/TestHttpsServer.h"
 #include "support/TestKeys.h"
@@ -147,9 +147,7 @@ class OverlayTest : public QObject {
       --inFlight;
       return TestHttpsServer::Response{200, QByteArray("bm90IGEgcmVwbHk="), "text/plain"};
     });
-    GatewaySettings::setBaseUrl(server.baseUrl());
-    GatewaySettings::setPublicKeyFile(TestKeys::get().gatewayPublic);
-    GatewaySettings::setCaFile(TestKeys::get().caCert);
+    server.applyGatewaySettings(testContext().settings());
     testContext().gateway().setSessionId(QStringLiteral("S1"));
     testContext().gateway().setAesKey(QStringLiteral("0123456789abcdef"));
 
@@ -174,7 +172,7 @@ class OverlayTest : public QObject {
     QTRY_COMPARE_WITH_TIMEOUT(int(server.requests().size()), 2, 5000);
     QCOMPARE(overlapped.load(), 0);
     QVERIFY(server.requests().back().path.endsWith(QStringLiteral("iAmAlive")));
-    GatewaySettings::reset();
+    testContext().transport().reset();  // the kept connection would hold the server's worker
   }
 };
 
