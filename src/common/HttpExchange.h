@@ -9,7 +9,7 @@
 class TransportState;
 
 // One synchronous HTTPS request at a time over the client's kept session (see TransportState).
-// While it waits the waiting hook runs, so a window keeps painting.
+// A window keeps painting because the desktop runs its exchanges on a worker thread.
 class HttpExchange {
  public:
   // Bodies longer than these are refused while they arrive, as if nothing came back.

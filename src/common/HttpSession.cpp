@@ -8,8 +8,6 @@
 
 #include <QFile>
 
-#include "common/WaitingHook.h"
-
 namespace {
 constexpr long kConnectTimeoutSeconds = 30;
 constexpr long kStallSeconds = 60;  // a transfer slower than 1 KiB/s for this long is abandoned
@@ -129,7 +127,8 @@ HttpSession::HttpSession(const std::optional<QString> &caFile)
 HttpSession::~HttpSession() = default;
 
 std::optional<QByteArray> HttpSession::send(const Request &request) {
-  // A request started from inside the waiting hook of a running one would corrupt it.
+  // A request started on this thread while one runs (from inside its own callbacks) would
+  // corrupt it.
   if (runningOnThisThread()) return std::nullopt;
   std::lock_guard lock(mutex_);
   OwnerMark mark(&owner_);
@@ -172,7 +171,6 @@ std::optional<QByteArray> HttpSession::run(const Request &request) {
   curl_easy_setopt(h, CURLOPT_HTTPHEADER, headers.get());
   if (!headers || curl_multi_add_handle(multi, h) != CURLM_OK) return std::nullopt;
 
-  WaitingHook::Scope waiting;
   int running = 1;
   bool ok = true;
   while (running > 0) {
@@ -180,10 +178,7 @@ std::optional<QByteArray> HttpSession::run(const Request &request) {
       ok = false;
       break;
     }
-    if (running > 0) {
-      curl_multi_poll(multi, nullptr, 0, kPollMilliseconds, nullptr);
-      WaitingHook::call();
-    }
+    if (running > 0) curl_multi_poll(multi, nullptr, 0, kPollMilliseconds, nullptr);
   }
   CURLcode result = CURLE_OK;
   int queued = 0;

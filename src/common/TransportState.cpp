@@ -41,7 +41,7 @@ std::shared_ptr<HttpSession> TransportState::session() {
 std::optional<QByteArray> TransportState::send(const HttpSession::Request &request) {
   const std::shared_ptr<HttpSession> kept = session();
   if (!kept->runningOnThisThread()) return kept->send(request);
-  // Started from the waiting hook of a running request (a window's event loop): it gets a
+  // Started on a thread that is already running a request on the kept session: it gets a
   // connection of its own rather than the kept one, which is in use.
   return HttpSession(settings_.caFile()).send(request);
 }

@@ -3,7 +3,6 @@
 #include <QTimer>
 
 #include "common/SystemLog.h"
-#include "common/WaitingHook.h"
 #include "controller/AlertPresenter.h"
 #include "controller/AppDelegate.h"
 #include "controller/MainWindow.h"
@@ -149,7 +148,7 @@ bool AppDelegate::isUserLogin() const {
 // ================================================================ keep-alive and idle clock
 
 bool AppDelegate::ticksHeld() const {
-  return WaitingHook::busy() || alerts_->alertShowing();
+  return (runner_ && runner_->busy()) || alerts_->alertShowing();
 }
 
 void AppDelegate::doIAmAlive() {

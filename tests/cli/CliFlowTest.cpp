@@ -6,6 +6,7 @@
 
 #include "CliRunner.h"
 #include "client/ClientContext.h"
+#include "common/GatewaySettings.h"
 #include "gateway/VAROLib.h"
 #include "support/ChildProcess.h"
 

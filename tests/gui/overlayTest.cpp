@@ -1,4 +1,4 @@
-// The overlay, the button classes and the waiting hook.
+// The overlay, the button classes and a window that keeps painting while an exchange runs.
 #include <QLabel>
 #include <QLineEdit>
 #include <QMainWindow>
@@ -10,9 +10,8 @@
 
 #include "GuiTestSupport.h"
 #include "common/TransportState.h"
-#include "common/WaitingHook.h"
+#include "controller/OffThreadRunner.h"
 #include "support/TestHttpsServer.h"
-#include "support/TestKeys.h"
 #include "ui/BackgroundColorButton.h"
 #include "ui/UserInterfaceUtility.h"
 #include "ui/VAROMask.h"
@@ -138,7 +137,7 @@ class OverlayTest : public QObject {
 
   // During a slow request the window paints and the bar moves, input waits, and ticks that
   // would start a request of their own wait until the running one has ended.
-  void waitingHookKeepsPaintingAndHoldsTicks() {
+  void slowExchangeKeepsPaintingAndHoldsTicks() {
     std::atomic<int> inFlight{0};
     std::atomic<int> overlapped{0};
     TestHttpsServer server([&](const TestHttpsServer::Request &) {
@@ -158,7 +157,7 @@ class OverlayTest : public QObject {
     PaintCounter barPaints(findMask(delegate)->progressBar());
     bool sawBusy = false;
     QTimer::singleShot(400, &delegate, [&] {
-      sawBusy = WaitingHook::busy();
+      sawBusy = delegate.runner()->busy();
       delegate.doIAmAlive();  // held back, not nested
       delegate.checkIdle();   // skipped
       clickAsUser(child<QPushButton>(delegate, "btnCrtIdno"));
