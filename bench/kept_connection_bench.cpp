@@ -9,6 +9,7 @@
 #include <functional>
 
 #include "common/CommonUtility.h"
+#include "common/GatewaySettings.h"
 #include "common/TransportState.h"
 #include "gateway/VAROLib.h"
 #include "support/DevGatewayProcess.h"
@@ -29,8 +30,8 @@ double cpuSeconds() {
 }
 
 // One command; `between` runs after each request. False when a reply did not come back.
-bool fiveRequests(const std::function<void()> &between) {
-  VAROLib lib;
+bool fiveRequests(TransportState &transport, const std::function<void()> &between) {
+  VAROLib lib(transport);
   CommonUtility util;
   std::optional<QString> out;
   bool ok =
@@ -60,8 +61,9 @@ void runCommand(benchmark::State &state, bool keepSession) {
     state.SkipWithError("the development gateway did not start");
     return;
   }
-  gateway().applySettings();
-  TransportState &transport = TransportState::process();
+  GatewaySettings settings;
+  gateway().applySettings(settings);
+  TransportState transport(settings);
   int64_t connections = 0;
   auto dropSession = [&] {
     connections += transport.connectionsOpened();
@@ -70,7 +72,7 @@ void runCommand(benchmark::State &state, bool keepSession) {
   double cpu = 0;
   for (auto _ : state) {
     const double start = cpuSeconds();
-    const bool ok = fiveRequests([&] {
+    const bool ok = fiveRequests(transport, [&] {
       if (!keepSession) dropSession();
     });
     dropSession();  // the command ends: the next one is a new process

@@ -7,6 +7,7 @@
 #include "PeerCipher.h"
 #include "common/CommonUtility.h"
 #include "common/GatewaySettings.h"
+#include "common/TransportState.h"
 #include "pki/MessageCipher.h"
 #include "pki/RSAUtility.h"
 #include "support/TestKeys.h"
@@ -21,38 +22,44 @@ QByteArray big5(const QString &text) {
   return QStringEncoder("Big5")(text);
 }
 
-void readReply(const QString &wire, bool session) {
+void readReply(const RSAUtility &pki, const QString &wire, bool session) {
   const auto cipher = CommonUtility().base64Decode(wire);
-  const auto plain = session ? RSAUtility().decryptWithAes(kKey, *cipher)
-                             : RSAUtility().decryptWithPublicKey(*cipher);
+  const auto plain =
+      session ? pki.decryptWithAes(kKey, *cipher) : pki.decryptWithPublicKey(*cipher);
   std::optional<QString> code, msg;
   auto doc = CommonUtility().getXmlDoc(CommonUtility::decodeBig5(*plain), &code, &msg);
   benchmark::DoNotOptimize(doc.get());
 }
 
 void PublicKeyRequest(benchmark::State &state) {
-  GatewaySettings::setPublicKeyFile(TestKeys::get().gatewayPublic);
+  GatewaySettings settings;
+  settings.setPublicKeyFile(TestKeys::get().gatewayPublic);
+  TransportState transport(settings);
+  const RSAUtility pki(transport);
   const auto peer = PeerCipher::fromPemFile(TestKeys::get().gatewayPrivate);
   const QString wire = *peer->encryptReply(big5(kReply));
   for (auto _ : state) {
     ParamMap params{{"id", "A123456789"}, {"pwd", "Passw0rd!"}};
-    for (auto &value : params) value = RSAUtility().encryptAndB64WithPublicKey(value);
-    params.insert("osType", RSAUtility().encryptAndB64WithPublicKey("MacOS"));
+    for (auto &value : params) value = pki.encryptAndB64WithPublicKey(value);
+    params.insert("osType", pki.encryptAndB64WithPublicKey("MacOS"));
     benchmark::DoNotOptimize(CommonUtility().getHttpSendData(params));
-    readReply(wire, false);
+    readReply(pki, wire, false);
   }
 }
 BENCHMARK(PublicKeyRequest);
 
 void SessionKeyRequest(benchmark::State &state) {
-  GatewaySettings::setPublicKeyFile(TestKeys::get().gatewayPublic);
+  GatewaySettings settings;
+  settings.setPublicKeyFile(TestKeys::get().gatewayPublic);
+  TransportState transport(settings);
+  const RSAUtility pki(transport);
   const QString wire = PeerCipher::encryptAesReply(kKey, big5(kReply));
   for (auto _ : state) {
     ParamMap params{{"cn", "A123456789-00"}};
-    for (auto &value : params) value = RSAUtility().encryptAndB64WithAes(kKey, value);
-    params.insert("osType", RSAUtility().encryptAndB64WithPublicKey("MacOS"));
+    for (auto &value : params) value = pki.encryptAndB64WithAes(kKey, value);
+    params.insert("osType", pki.encryptAndB64WithPublicKey("MacOS"));
     benchmark::DoNotOptimize(CommonUtility().getHttpSendData(params));
-    readReply(wire, true);
+    readReply(pki, wire, true);
   }
 }
 BENCHMARK(SessionKeyRequest);

@@ -54,7 +54,7 @@ double keyGenerationMilliseconds() {
 // -1 when the application did not get through.
 qint64 applicationRun(const DevGatewayProcess &gateway, const TempHome &home, bool inlineSteps) {
   resetGatewayClient();
-  gateway.applySettings();
+  gateway.applySettings(testContext().settings());
   AppDelegate app{testContext()};
   if (inlineSteps) BlockingWork::setRunner(nullptr);
   showWindow(app);

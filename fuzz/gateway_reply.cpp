@@ -8,6 +8,7 @@
 #include "FuzzSupport.h"
 #include "common/CommonUtility.h"
 #include "common/GatewaySettings.h"
+#include "common/TransportState.h"
 #include "gateway/ReplyReader.h"
 #include "gateway/SysCfgBuilder.h"
 #include "pki/MessageCipher.h"
@@ -18,12 +19,22 @@ constexpr qsizetype kMaxPlainForRsa = 4 * 245;  // private-key blocks are slow; 
 
 enum Mode { BodyAes, BodyPublicKey, PlainAes, PlainPublicKey };
 
+// The client's settings and transport (for its gateway key); one each for the whole run.
+GatewaySettings &settings() {
+  static GatewaySettings values;
+  return values;
+}
+TransportState &transport() {
+  static TransportState state(settings());
+  return state;
+}
+
 std::optional<QString> readBody(const QByteArray &body, bool aes) {
   const auto text = CommonUtility::decodeBig5(body);
   if (!text || text->isEmpty()) return std::nullopt;
   const auto cipher = CommonUtility().base64Decode(*text);
   if (!cipher || cipher->isEmpty()) return std::nullopt;
-  const RSAUtility rsa;
+  const RSAUtility rsa(transport());
   const auto plain =
       aes ? rsa.decryptWithAes(fuzz::sessionKey(), *cipher) : rsa.decryptWithPublicKey(*cipher);
   if (!plain) return std::nullopt;
@@ -62,7 +73,7 @@ void readLikeOperations(const std::optional<QString> &xml) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***) {
-  GatewaySettings::setPublicKeyFile(fuzz::gatewayPublicKeyPath());
+  settings().setPublicKeyFile(fuzz::gatewayPublicKeyPath());
   (void)fuzz::gateway();
   return 0;
 }

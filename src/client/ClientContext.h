@@ -1,17 +1,17 @@
 #pragma once
 
+#include <QString>
 #include <memory>
 
-#include "common/SystemLog.h"
-#include "common/WaitingHook.h"
-#include "gateway/VAROLib.h"
-
-class BrowserDeployment;
 class ApplicationRegistry;
+class BrowserDeployment;
+class GatewaySettings;
+class TransportState;
+class VAROLib;
 
-// Everything one client program shares: the gateway settings, the transport's waiting hook,
-// the log sink and the gateway client with its browser deployment. Each main() makes one and
-// passes it in; each test makes its own. What it installs is undone when it ends.
+// Everything one client program shares: the gateway settings, the transport built from them
+// (connection, cookies, trust store, gateway key) and the gateway client with its browser
+// deployment. Each main() makes one and passes it in; each test makes its own.
 class ClientContext {
  public:
   ClientContext();
@@ -23,18 +23,15 @@ class ClientContext {
   void setGatewayUrl(const QString &url);
   void setGatewayKeyFile(const QString &path);
   void setCaFile(const QString &path);
-  // Runs while the transport waits (a window keeps painting); none by default.
-  void setWaitingHook(WaitingHook::Hook hook);
-  // Receives the log lines instead of syslog; none by default.
-  void setLogSink(SystemLog::Sink sink);
 
+  GatewaySettings &settings() { return *settings_; }
+  TransportState &transport() { return *transport_; }
   VAROLib &gateway() { return *gateway_; }
 
  private:
+  std::unique_ptr<GatewaySettings> settings_;
+  std::unique_ptr<TransportState> transport_;
   std::unique_ptr<ApplicationRegistry> registry_;
   std::unique_ptr<VAROLib> gateway_;
   std::unique_ptr<BrowserDeployment> deployment_;
-  bool setSettings_ = false;
-  bool setHook_ = false;
-  bool setSink_ = false;
 };

@@ -4,8 +4,10 @@
 #include "common/BlockingWork.h"
 #include "common/Codec.h"
 #include "common/FileStore.h"
+#include "common/HttpExchange.h"
 #include "common/RegexText.h"
 #include "common/SystemLog.h"
+#include "common/XmlReply.h"
 
 QString CommonUtility::regexReplace(const std::optional<QString> &text, const QString &pattern,
                                     const QString &replacement) const {
@@ -99,15 +101,17 @@ int32_t CommonUtility::httpConnect(const QString &url, const QString &connectMet
                                    const std::optional<ParamMap> &dataSend,
                                    std::optional<QByteArray> *responseData) const {
   SystemLog::write(QStringLiteral("begin http"));
-  return BlockingWork::call(
-      [&] { return HttpExchange::connect(url, connectMethod, dataSend, responseData); });
+  if (!transport_) return 1;
+  return BlockingWork::call([&] {
+    return HttpExchange::connect(*transport_, url, connectMethod, dataSend, responseData);
+  });
 }
 
 namespace {
-int32_t exchangeAsText(const QString &url, const char *method, const std::optional<ParamMap> &data,
-                       std::optional<QString> *responseTxt) {
+int32_t exchangeAsText(const CommonUtility &util, const QString &url, const char *method,
+                       const std::optional<ParamMap> &data, std::optional<QString> *responseTxt) {
   std::optional<QByteArray> body;
-  const int32_t code = CommonUtility().httpConnect(url, QString::fromLatin1(method), data, &body);
+  const int32_t code = util.httpConnect(url, QString::fromLatin1(method), data, &body);
   const bool post = QByteArrayView(method) == "POST";
   if (code != 0 || !body) {
     SystemLog::write(post ? QStringLiteral("httpPost return null")
@@ -126,20 +130,22 @@ int32_t exchangeAsText(const QString &url, const char *method, const std::option
 
 int32_t CommonUtility::httpPost(const QString &url, const std::optional<ParamMap> &dataSend,
                                 std::optional<QString> *responseTxt) const {
-  return exchangeAsText(url, "POST", dataSend, responseTxt);
+  return exchangeAsText(*this, url, "POST", dataSend, responseTxt);
 }
 int32_t CommonUtility::httpGet(const QString &url, const std::optional<ParamMap> &dataSend,
                                std::optional<QString> *responseTxt) const {
-  return exchangeAsText(url, "GET", dataSend, responseTxt);
+  return exchangeAsText(*this, url, "GET", dataSend, responseTxt);
 }
 
 std::optional<QByteArray> CommonUtility::httpDownload(const QString &url) const {
   SystemLog::write(QStringLiteral("begin http"));
-  return HttpExchange::download(url);
+  if (!transport_) return std::nullopt;
+  return HttpExchange::download(*transport_, url);
 }
 
 bool CommonUtility::httpDownloadAsFile(const QString &url, const QString &filePath) const {
-  const auto body = BlockingWork::call([&] { return HttpExchange::fetch(url); });
+  if (!transport_) return false;
+  const auto body = BlockingWork::call([&] { return HttpExchange::fetch(*transport_, url); });
   if (!body || body->isEmpty()) return false;
   return saveFile(filePath, body);
 }

@@ -7,13 +7,19 @@
 #include <optional>
 
 #include "common/BrowserInfo.h"
-#include "common/HttpExchange.h"
-#include "common/XmlReply.h"
+#include "common/ParamMap.h"
+#include "common/XmlDocPtr.h"
+
+class TransportState;
 
 // The system's stateless toolbox: text, regular expressions, XML, encodings, files and HTTP.
-// Each operation forwards to the small class that does the job.
+// Each operation forwards to the small class that does the job. The HTTP operations run on
+// the client's transport given at construction; without one they get no answer.
 class CommonUtility {
  public:
+  CommonUtility() = default;
+  explicit CommonUtility(TransportState &transport) : transport_(&transport) {}
+
   // Text and paths
   QString regexReplace(const std::optional<QString> &text, const QString &pattern,
                        const QString &replacement) const;
@@ -66,4 +72,7 @@ class CommonUtility {
 
   // Big5 bytes as text; unknown pairs become U+FFFD (see Big5Text).
   static std::optional<QString> decodeBig5(const QByteArray &bytes);
+
+ private:
+  TransportState *transport_ = nullptr;
 };

@@ -1,23 +1,6 @@
 #include "common/GatewaySettings.h"
 
-#include <QMutex>
-
 namespace {
-struct Overrides {
-  std::optional<QString> baseUrl;
-  std::optional<QString> publicKeyFile;
-  std::optional<QString> caFile;
-};
-
-QMutex &overridesMutex() {
-  static QMutex mutex;
-  return mutex;
-}
-Overrides &overrides() {
-  static Overrides values;
-  return values;
-}
-
 std::optional<QString> resolve(const std::optional<QString> &option, const char *env,
                                const char *builtIn) {
   if (option && !option->isEmpty()) return option;
@@ -29,38 +12,39 @@ std::optional<QString> resolve(const std::optional<QString> &option, const char 
 }
 }  // namespace
 
-QString GatewaySettings::baseUrl() {
-  QMutexLocker lock(&overridesMutex());
-  return resolve(overrides().baseUrl, "VARO_GATEWAY_URL", VARO_DEFAULT_GATEWAY_URL)
-      .value_or(QString());
+QString GatewaySettings::baseUrl() const {
+  QMutexLocker lock(&mutex_);
+  return resolve(baseUrl_, "VARO_GATEWAY_URL", VARO_DEFAULT_GATEWAY_URL).value_or(QString());
 }
 
-std::optional<QString> GatewaySettings::publicKeyFile() {
-  QMutexLocker lock(&overridesMutex());
-  return resolve(overrides().publicKeyFile, "VARO_GATEWAY_KEY", VARO_DEFAULT_GATEWAY_KEY);
+std::optional<QString> GatewaySettings::publicKeyFile() const {
+  QMutexLocker lock(&mutex_);
+  return resolve(publicKeyFile_, "VARO_GATEWAY_KEY", VARO_DEFAULT_GATEWAY_KEY);
 }
 
-std::optional<QString> GatewaySettings::caFile() {
-  QMutexLocker lock(&overridesMutex());
-  return resolve(overrides().caFile, "VARO_CA_FILE", VARO_DEFAULT_CA_FILE);
+std::optional<QString> GatewaySettings::caFile() const {
+  QMutexLocker lock(&mutex_);
+  return resolve(caFile_, "VARO_CA_FILE", VARO_DEFAULT_CA_FILE);
 }
 
 void GatewaySettings::setBaseUrl(const QString &url) {
-  QMutexLocker lock(&overridesMutex());
-  overrides().baseUrl = url;
+  QMutexLocker lock(&mutex_);
+  baseUrl_ = url;
 }
 
 void GatewaySettings::setPublicKeyFile(const QString &path) {
-  QMutexLocker lock(&overridesMutex());
-  overrides().publicKeyFile = path;
+  QMutexLocker lock(&mutex_);
+  publicKeyFile_ = path;
 }
 
 void GatewaySettings::setCaFile(const QString &path) {
-  QMutexLocker lock(&overridesMutex());
-  overrides().caFile = path;
+  QMutexLocker lock(&mutex_);
+  caFile_ = path;
 }
 
 void GatewaySettings::reset() {
-  QMutexLocker lock(&overridesMutex());
-  overrides() = Overrides{};
+  QMutexLocker lock(&mutex_);
+  baseUrl_.reset();
+  publicKeyFile_.reset();
+  caFile_.reset();
 }

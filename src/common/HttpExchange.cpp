@@ -7,13 +7,14 @@
 namespace {
 constexpr long kGatewayTimeoutSeconds = 120;
 
-std::optional<QByteArray> document(const QString &url, bool formHeader, qint64 maxBytes) {
+std::optional<QByteArray> document(TransportState &transport, const QString &url, bool formHeader,
+                                   qint64 maxBytes) {
   HttpSession::Request request;
   request.url = url.toUtf8();
   request.formHeader = formHeader;
   request.kind = HttpSession::Kind::Document;
   request.maxBytes = maxBytes;
-  return TransportState::process().send(request);
+  return transport.send(request);
 }
 }  // namespace
 
@@ -28,7 +29,7 @@ QString HttpExchange::formBody(const std::optional<ParamMap> &params) {
   return out;
 }
 
-int32_t HttpExchange::connect(const QString &url, const QString &method,
+int32_t HttpExchange::connect(TransportState &transport, const QString &url, const QString &method,
                               const std::optional<ParamMap> &params,
                               std::optional<QByteArray> *responseData) {
   const bool post = method == QLatin1String("POST");
@@ -45,17 +46,17 @@ int32_t HttpExchange::connect(const QString &url, const QString &method,
   SystemLog::write(QStringLiteral("set http contentType"));
   SystemLog::write(logLine("HTTP DATA SEND:%@", body));
   SystemLog::write(QStringLiteral("ready to send"));
-  auto response = TransportState::process().send(request);
+  auto response = transport.send(request);
   if (!response) return 1;
   SystemLog::write(QStringLiteral("http response text get"));
   if (responseData) *responseData = std::move(*response);
   return 0;
 }
 
-std::optional<QByteArray> HttpExchange::download(const QString &url) {
-  return document(url, true, kMaxTemplateBytes);
+std::optional<QByteArray> HttpExchange::download(TransportState &transport, const QString &url) {
+  return document(transport, url, true, kMaxTemplateBytes);
 }
 
-std::optional<QByteArray> HttpExchange::fetch(const QString &url) {
-  return document(url, false, kMaxPackageBytes);
+std::optional<QByteArray> HttpExchange::fetch(TransportState &transport, const QString &url) {
+  return document(transport, url, false, kMaxPackageBytes);
 }

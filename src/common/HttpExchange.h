@@ -1,14 +1,15 @@
 #pragma once
 
 #include <QByteArray>
-#include <QMap>
 #include <QString>
 #include <optional>
 
-using ParamMap = QMap<QString, QString>;
+#include "common/ParamMap.h"
 
-// One synchronous HTTPS request at a time over the client's kept session (see HttpSession).
-// While it waits the waiting hook runs, so a window keeps painting.
+class TransportState;
+
+// One synchronous HTTPS request at a time over the client's kept session (see TransportState).
+// A window keeps painting because the desktop runs its exchanges on a worker thread.
 class HttpExchange {
  public:
   // Bodies longer than these are refused while they arrive, as if nothing came back.
@@ -20,12 +21,12 @@ class HttpExchange {
   static QString formBody(const std::optional<ParamMap> &params);
   // 0 with the body when a body arrived; 1 when none did (or the method is not POST or GET).
   // The HTTP status is not looked at.
-  static int32_t connect(const QString &url, const QString &method,
+  static int32_t connect(TransportState &transport, const QString &url, const QString &method,
                          const std::optional<ParamMap> &params,
                          std::optional<QByteArray> *responseData);
   // A page template: a GET with the form's Content-Type; https redirects followed, only a
   // final 2xx is data.
-  static std::optional<QByteArray> download(const QString &url);
+  static std::optional<QByteArray> download(TransportState &transport, const QString &url);
   // The update package: a plain GET with no headers of our own, otherwise as download().
-  static std::optional<QByteArray> fetch(const QString &url);
+  static std::optional<QByteArray> fetch(TransportState &transport, const QString &url);
 };

@@ -8,7 +8,6 @@
 
 #include "common/BoundedFile.h"
 #include "common/LastFailure.h"
-#include "common/WaitingHook.h"
 
 namespace {
 constexpr long kConnectTimeoutSeconds = 30;
@@ -183,7 +182,8 @@ HttpSession::HttpSession(const std::optional<QString> &caFile)
 HttpSession::~HttpSession() = default;
 
 std::optional<QByteArray> HttpSession::send(const Request &request) {
-  // A request started from inside the waiting hook of a running one would corrupt it.
+  // A request started on this thread while one runs (from inside its own callbacks) would
+  // corrupt it.
   if (runningOnThisThread()) return std::nullopt;
   std::lock_guard lock(mutex_);
   OwnerMark mark(&owner_);
@@ -220,7 +220,7 @@ std::optional<QByteArray> HttpSession::run(const Request &request) {
   if (!configure(request, &sink)) return std::nullopt;
   CURL *h = handles_->easy.get();
   CURLM *multi = handles_->multi.get();
-  // Only the headers HTTP needs and the Part allows: no "Accept", no "Expect" round trip.
+  // Only the headers the gateway expects: no "Accept", and no "Expect" round trip before a body.
   curl_slist *list = curl_slist_append(nullptr, "Accept:");
   if (list) list = curl_slist_append(list, "Expect:");
   if (list && request.formHeader)
@@ -230,7 +230,6 @@ std::optional<QByteArray> HttpSession::run(const Request &request) {
   curl_easy_setopt(h, CURLOPT_HTTPHEADER, headers.get());
   if (!headers || curl_multi_add_handle(multi, h) != CURLM_OK) return std::nullopt;
 
-  WaitingHook::Scope waiting;
   int running = 1;
   bool ok = true;
   while (running > 0) {
@@ -238,10 +237,7 @@ std::optional<QByteArray> HttpSession::run(const Request &request) {
       ok = false;
       break;
     }
-    if (running > 0) {
-      curl_multi_poll(multi, nullptr, 0, kPollMilliseconds, nullptr);
-      WaitingHook::call();
-    }
+    if (running > 0) curl_multi_poll(multi, nullptr, 0, kPollMilliseconds, nullptr);
   }
   CURLcode result = CURLE_OK;
   int queued = 0;

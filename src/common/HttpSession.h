@@ -42,7 +42,7 @@ class HttpSession {
 
   // The body, or none when nothing usable came back (its cause noted in LastFailure).
   std::optional<QByteArray> send(const Request &request);
-  // True while this thread runs a request on it (a request started from the waiting hook).
+  // True while this thread runs a request on it.
   bool runningOnThisThread() const { return owner_.load() == std::this_thread::get_id(); }
   // TCP connections opened so far.
   int64_t connectionsOpened() const { return connections_.load(); }

@@ -30,19 +30,14 @@ Failure keyProblem(const std::optional<QString> &path) {
 }
 }  // namespace
 
-TransportState::TransportState() {
+TransportState::TransportState(const GatewaySettings &settings) : settings_(settings) {
   HttpSession::initLibraries();
 }
 
-TransportState &TransportState::process() {
-  // Never destroyed: objects that outlive statics (test servers, exit handlers) may still
-  // reach it, and its libcurl and OpenSSL handles must not outlive those libraries' clean-up.
-  static TransportState *state = new TransportState;
-  return *state;
-}
+TransportState::~TransportState() = default;
 
 std::shared_ptr<HttpSession> TransportState::session() {
-  const std::optional<QString> caFile = GatewaySettings::caFile();
+  const std::optional<QString> caFile = settings_.caFile();
   std::lock_guard lock(mutex_);
   // New anchors mean a new trust decision: never reuse a connection verified under others.
   if (!session_ || caFile != sessionCaFile_) {
@@ -55,9 +50,9 @@ std::shared_ptr<HttpSession> TransportState::session() {
 std::optional<QByteArray> TransportState::send(const HttpSession::Request &request) {
   const std::shared_ptr<HttpSession> kept = session();
   if (!kept->runningOnThisThread()) return kept->send(request);
-  // Started from the waiting hook of a running request (a window's event loop): it gets a
+  // Started on a thread that is already running a request on the kept session: it gets a
   // connection of its own rather than the kept one, which is in use.
-  return HttpSession(GatewaySettings::caFile()).send(request);
+  return HttpSession(settings_.caFile()).send(request);
 }
 
 int64_t TransportState::connectionsOpened() {
@@ -66,7 +61,7 @@ int64_t TransportState::connectionsOpened() {
 }
 
 EVP_PKEY *TransportState::gatewayPublicKey() {
-  const std::optional<QString> path = GatewaySettings::publicKeyFile();
+  const std::optional<QString> path = settings_.publicKeyFile();
   std::optional<KeyOrigin> origin;
   if (path) {
     const QFileInfo info(*path);

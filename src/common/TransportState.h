@@ -1,35 +1,44 @@
 #pragma once
 
-#include <openssl/evp.h>
+#include <openssl/types.h>
 
 #include <QByteArray>
 #include <QDateTime>
 #include <QString>
+#include <atomic>
 #include <memory>
 #include <mutex>
 #include <optional>
 
 #include "common/HttpSession.h"
 
+class GatewaySettings;
+
 // What the transport keeps for the life of the client: the HTTP session (connection, cookies,
-// trust store) and the parsed gateway public key. Each is rebuilt only when its setting
-// changes. One instance serves the process until a client context owns it; it lives until
-// the process ends.
+// trust store) and the parsed gateway public key, both built from the settings it is given.
+// Each is rebuilt only when its setting changes. The client context owns one; tests make their
+// own. Any thread may use it.
 class TransportState {
  public:
-  static TransportState &process();
+  explicit TransportState(const GatewaySettings &settings);
+  ~TransportState();
+  TransportState(const TransportState &) = delete;
+  TransportState &operator=(const TransportState &) = delete;
+
+  const GatewaySettings &settings() const { return settings_; }
 
   // Runs one request on the kept session.
   std::optional<QByteArray> send(const HttpSession::Request &request);
   // A new reference to the gateway's public key (the caller frees it), or null.
   EVP_PKEY *gatewayPublicKey();
+  // True the first time it is asked after the key was found missing: one log line per client.
+  bool firstReportOfMissingKey() { return !missingKeyReported_.exchange(true); }
   // TCP connections opened by the current session.
   int64_t connectionsOpened();
   // Drops the session and the key: the next request connects afresh.
   void reset();
 
  private:
-  TransportState();
   struct KeyOrigin {
     QString path;
     QDateTime modified;
@@ -38,9 +47,11 @@ class TransportState {
   };
   std::shared_ptr<HttpSession> session();
 
+  const GatewaySettings &settings_;
   std::mutex mutex_;
   std::shared_ptr<HttpSession> session_;
   std::optional<QString> sessionCaFile_;
   std::shared_ptr<EVP_PKEY> key_;
   std::optional<KeyOrigin> keyOrigin_;
+  std::atomic<bool> missingKeyReported_{false};
 };

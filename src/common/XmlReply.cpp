@@ -3,6 +3,10 @@
 #include <libxml/parser.h>
 #include <libxml/xpath.h>
 
+void XmlDocDeleter::operator()(xmlDoc *doc) const {
+  xmlFreeDoc(doc);
+}
+
 namespace {
 struct XPathContextDeleter {
   void operator()(xmlXPathContext *ctx) const { xmlXPathFreeContext(ctx); }

@@ -1,16 +1,10 @@
 #pragma once
 
-#include <libxml/tree.h>
-
 #include <QMap>
 #include <QString>
-#include <memory>
 #include <optional>
 
-struct XmlDocDeleter {
-  void operator()(xmlDoc *doc) const { xmlFreeDoc(doc); }
-};
-using XmlDocPtr = std::unique_ptr<xmlDoc, XmlDocDeleter>;
+#include "common/XmlDocPtr.h"
 
 // Reading the gateway's XML replies: parsing, XPath values and flat sections as maps.
 class XmlReply {

@@ -6,7 +6,6 @@
 #include <memory>
 
 #include "common/SystemLog.h"
-#include "common/WaitingHook.h"
 #include "controller/InputDiscarder.h"
 
 namespace {
@@ -34,7 +33,7 @@ void OffThreadRunner::run(const BlockingWork::Work &work) {
     work();
     return;
   }
-  WaitingHook::Scope busy;
+  ++waiting_;
   bool raised = false;
   const auto raise = [this, &raised] { raised = raise_ && raise_(); };
   // An unseen step that takes long is shown all the same: input is being dropped meanwhile.
@@ -61,4 +60,5 @@ void OffThreadRunner::run(const BlockingWork::Work &work) {
   late.stop();
   if (raised && lower_) lower_();
   emit workDone();
+  --waiting_;
 }

@@ -21,6 +21,9 @@ class OffThreadRunner : public QObject {
 
   void setOverlay(RaiseOverlay raise, LowerOverlay lower);
   bool running() const { return depth_ > 0; }
+  // True from the start of a step to its end, overlay included: a timer must not start
+  // another exchange meanwhile.
+  bool busy() const { return waiting_ > 0; }
 
   // While one lives, waits raise no overlay unless they last (the keep-alive runs unseen).
   class Quiet {
@@ -44,5 +47,6 @@ class OffThreadRunner : public QObject {
   RaiseOverlay raise_;
   LowerOverlay lower_;
   int depth_ = 0;
+  int waiting_ = 0;
   int quiet_ = 0;
 };

@@ -5,7 +5,6 @@
 #include <QTimer>
 
 #include "common/SystemLog.h"
-#include "common/WaitingHook.h"
 #include "controller/AlertPresenter.h"
 #include "controller/CloseGuard.h"
 #include "controller/CommandButtons.h"
@@ -114,7 +113,7 @@ void SignInSession::restoreRememberedValues() {
 // ================================================================ keep-alive and idle clock
 
 bool SignInSession::ticksHeld() const {
-  return WaitingHook::busy() || parts_.alerts.alertShowing();
+  return parts_.runner.busy() || parts_.alerts.alertShowing();
 }
 
 void SignInSession::doIAmAlive() {

@@ -9,6 +9,7 @@
 #include "common/LastFailure.h"
 #include "common/ResultCodes.h"
 #include "common/SystemLog.h"
+#include "common/TransportState.h"
 #include "gateway/CsrText.h"
 #include "gateway/ErrorMessages.h"
 #include "gateway/ReplyReader.h"
@@ -45,6 +46,8 @@ bool mayComeFromTransport(int32_t code) {
   }
 }
 }  // namespace
+
+VAROLib::VAROLib(TransportState &transport) : transport_(transport) {}
 
 std::optional<QString> VAROLib::getSessionId() const {
   return readLocked(mutex_, httpSessionId_);
@@ -90,7 +93,7 @@ void VAROLib::setSvrCfg(const std::optional<SvrCfg> &v) {
 }
 
 QString VAROLib::getTargetUrl(const QString &operation) const {
-  const QString base = GatewaySettings::baseUrl();
+  const QString base = transport_.settings().baseUrl();
   const auto sessionId = getSessionId();
   if (sessionId && !sessionId->isEmpty()) {
     return base + QStringLiteral("SID:") + *sessionId + u'/' + operation;
@@ -106,7 +109,7 @@ int32_t VAROLib::httpPubKeyEncPost(const QString &operation,
   Failure failure;
   const int32_t code = BlockingWork::call([&] {
     LastFailure::clear();
-    const int32_t sent = RSAUtility().httpPubKeyEncPost(url, postParams, dataOut);
+    const int32_t sent = RSAUtility(transport_).httpPubKeyEncPost(url, postParams, dataOut);
     failure = LastFailure::take();  // noted on the thread that ran the exchange
     return sent;
   });
@@ -126,7 +129,8 @@ int32_t VAROLib::httpAesEncPost(const QString &operation, const std::optional<Pa
   // The ciphers, the exchange and the reading of the reply are one slow step.
   const int32_t code = BlockingWork::call([&] {
     LastFailure::clear();
-    const int32_t sent = RSAUtility().httpAesEncPost(url, key->toUtf8(), postParams, &reply);
+    const int32_t sent =
+        RSAUtility(transport_).httpAesEncPost(url, key->toUtf8(), postParams, &reply);
     failure = LastFailure::take();
     return sent;
   });
@@ -429,7 +433,7 @@ QString VAROLib::dlNewClient() {
   // The transport fetches https only, verified; the package is saved without execute
   // permission and only ever handed to the desktop's default handler.
   if (!url) return QString("");
-  return CommonUtility().httpDownloadAsFile(*url, target) ? target : QString("");
+  return CommonUtility(transport_).httpDownloadAsFile(*url, target) ? target : QString("");
 }
 
 int32_t VAROLib::qorIDVerify(const QString &id, const QString &userPIN, const QString &userBirthday,

@@ -9,17 +9,26 @@
 
 #include "common/BrowserInfo.h"
 #include "common/FailureCause.h"
-#include "common/HttpExchange.h"
+#include "common/ParamMap.h"
 #include "gateway/CertificateDeployer.h"
 #include "gateway/DeploymentGateway.h"
 #include "pki/RSAUtility.h"
 
+class TransportState;
+
 using SvrCfg = QMap<QString, QString>;
 
 // The gateway client: holds the session and the configuration and performs every gateway
-// operation over the encrypted transport. One instance per client context.
+// operation over the encrypted transport it is given (whose settings name the gateway). One
+// instance per client context.
 class VAROLib : public DeploymentGateway {
  public:
+  explicit VAROLib(TransportState &transport);
+  VAROLib(const VAROLib &) = delete;
+  VAROLib &operator=(const VAROLib &) = delete;
+
+  TransportState &transport() override { return transport_; }
+
   static constexpr const char *kClientVersion = "1.0";
   // File name of the downloaded client package.
   static constexpr const char *kBundleName = "VARO";
@@ -115,6 +124,7 @@ class VAROLib : public DeploymentGateway {
   bool addressUsable() const;
   void noteFailure(const Failure &failure) const;
 
+  TransportState &transport_;
   mutable QMutex mutex_;
   std::optional<QString> httpSessionId_;
   std::optional<QString> httpAesKey_;

@@ -4,8 +4,6 @@
 #include <openssl/pem.h>
 #include <openssl/rsa.h>
 
-#include <atomic>
-
 #include "common/SystemLog.h"
 #include "common/TransportState.h"
 #include "pki/OpenSslErrors.h"
@@ -19,18 +17,17 @@ const unsigned char *bytes(const QByteArray &data) {
 }
 
 // Parsed once per key file and kept by the transport; a missing or unreadable key is logged once.
-ossl::PKeyPtr loadPublicKey() {
-  static std::atomic<bool> reported{false};
-  ossl::PKeyPtr key(TransportState::process().gatewayPublicKey());
-  if (!key && !reported.exchange(true)) {
+ossl::PKeyPtr loadPublicKey(TransportState &transport) {
+  ossl::PKeyPtr key(transport.gatewayPublicKey());
+  if (!key && transport.firstReportOfMissingKey()) {
     SystemLog::write(QStringLiteral("No rsa found!!"));
     logOpenSslErrors("gateway public key");
   }
   return key;
 }
 
-ossl::PKeyCtxPtr publicKeyContext() {
-  ossl::PKeyPtr key = loadPublicKey();
+ossl::PKeyCtxPtr publicKeyContext(TransportState &transport) {
+  ossl::PKeyPtr key = loadPublicKey(transport);
   if (!key) return nullptr;
   return ossl::PKeyCtxPtr(EVP_PKEY_CTX_new(key.get(), nullptr));
 }
@@ -79,13 +76,14 @@ QByteArray MessageCipher::initialisationVector() {
   return QByteArrayLiteral("7391846025736184");
 }
 
-bool MessageCipher::publicKeyAvailable() {
-  return loadPublicKey() != nullptr;
+bool MessageCipher::publicKeyAvailable(TransportState &transport) {
+  return loadPublicKey(transport) != nullptr;
 }
 
-std::optional<QByteArray> MessageCipher::encryptWithPublicKey(const QByteArray &plain) {
+std::optional<QByteArray> MessageCipher::encryptWithPublicKey(TransportState &transport,
+                                                              const QByteArray &plain) {
   if (plain.size() > kMaxRsaPlain) return std::nullopt;
-  ossl::PKeyCtxPtr ctx = publicKeyContext();
+  ossl::PKeyCtxPtr ctx = publicKeyContext(transport);
   if (!ctx || EVP_PKEY_encrypt_init(ctx.get()) <= 0 ||
       EVP_PKEY_CTX_set_rsa_padding(ctx.get(), RSA_PKCS1_PADDING) <= 0) {
     return std::nullopt;
@@ -104,9 +102,10 @@ std::optional<QByteArray> MessageCipher::encryptWithPublicKey(const QByteArray &
   return out;
 }
 
-std::optional<QByteArray> MessageCipher::decryptWithPublicKey(const QByteArray &cipher) {
+std::optional<QByteArray> MessageCipher::decryptWithPublicKey(TransportState &transport,
+                                                              const QByteArray &cipher) {
   if (cipher.isEmpty()) return std::nullopt;
-  ossl::PKeyCtxPtr ctx = publicKeyContext();
+  ossl::PKeyCtxPtr ctx = publicKeyContext(transport);
   if (!ctx) return std::nullopt;
   QByteArray out;
   for (qsizetype at = 0; at < cipher.size(); at += kRsaBlock) {

@@ -17,7 +17,7 @@ QString b64(const QByteArray &bytes) {
 }
 
 // Values of "" travel bare; "osType" always carries the platform tag under the public key.
-ParamMap encryptParams(const std::optional<ParamMap> &params,
+ParamMap encryptParams(const RSAUtility &pki, const std::optional<ParamMap> &params,
                        const std::function<QString(const QString &)> &encrypt) {
   ParamMap out;
   if (params) {
@@ -27,8 +27,7 @@ ParamMap encryptParams(const std::optional<ParamMap> &params,
       out.insert(it.key(), value);
     }
   }
-  out.insert(QStringLiteral("osType"),
-             RSAUtility().encryptAndB64WithPublicKey(QStringLiteral("MacOS")));
+  out.insert(QStringLiteral("osType"), pki.encryptAndB64WithPublicKey(QStringLiteral("MacOS")));
   return out;
 }
 
@@ -63,18 +62,23 @@ RSAUtility::RSAUtility() {
   OpenSslProviders::ensureLoaded();
 }
 
+RSAUtility::RSAUtility(TransportState &transport) : transport_(&transport) {
+  OpenSslProviders::ensureLoaded();
+}
+
 int32_t RSAUtility::httpPubKeyEncPost(const QString &url, const std::optional<ParamMap> &postParams,
                                       std::optional<QString> *dataOut) const {
   // Without the gateway's key nothing could be read back: no answer, nothing sent.
-  if (!MessageCipher::publicKeyAvailable()) return 1;
-  const ParamMap wire = encryptParams(
-      postParams, [this](const QString &value) { return encryptAndB64WithPublicKey(value); });
+  if (!transport_ || !MessageCipher::publicKeyAvailable(*transport_)) return 1;
+  const ParamMap wire = encryptParams(*this, postParams, [this](const QString &value) {
+    return encryptAndB64WithPublicKey(value);
+  });
   std::optional<QString> reply;
-  const int32_t code = CommonUtility().httpPost(url, wire, &reply);
+  const int32_t code = CommonUtility(*transport_).httpPost(url, wire, &reply);
   if (code != 0) return code;
   std::optional<QString> text;
   readReply(
-      reply, [](const QByteArray &c) { return MessageCipher::decryptWithPublicKey(c); }, &text);
+      reply, [this](const QByteArray &c) { return decryptWithPublicKey(c); }, &text);
   // A body that does not open with the key is not a refusal: the key is the wrong one.
   if (!text && reply && !reply->isEmpty()) LastFailure::set({FailureCause::WrongGatewayKey, {}});
   if (text && dataOut) *dataOut = text;
@@ -84,12 +88,15 @@ int32_t RSAUtility::httpPubKeyEncPost(const QString &url, const std::optional<Pa
 int32_t RSAUtility::httpAesEncPost(const QString &url, const QByteArray &aesKey,
                                    const std::optional<ParamMap> &postParams,
                                    std::optional<QString> *dataOut) const {
-  if (aesKey.size() < kAesKeyBytes || !MessageCipher::publicKeyAvailable()) return 1;
-  const ParamMap wire = encryptParams(postParams, [this, &aesKey](const QString &value) {
+  if (aesKey.size() < kAesKeyBytes || !transport_ ||
+      !MessageCipher::publicKeyAvailable(*transport_)) {
+    return 1;
+  }
+  const ParamMap wire = encryptParams(*this, postParams, [this, &aesKey](const QString &value) {
     return encryptAndB64WithAes(aesKey, value);
   });
   std::optional<QString> reply;
-  const int32_t code = CommonUtility().httpPost(url, wire, &reply);
+  const int32_t code = CommonUtility(*transport_).httpPost(url, wire, &reply);
   if (code != 0) return code;
   std::optional<QString> text;
   readReply(
@@ -99,7 +106,7 @@ int32_t RSAUtility::httpAesEncPost(const QString &url, const QByteArray &aesKey,
   // refusal ("session unknown") comes in the public-key mode.
   if (!text) {
     readReply(
-        reply, [](const QByteArray &c) { return MessageCipher::decryptWithPublicKey(c); }, &text);
+        reply, [this](const QByteArray &c) { return decryptWithPublicKey(c); }, &text);
   }
   if (!text && reply && !reply->isEmpty()) LastFailure::set({FailureCause::ReplyUnreadable, {}});
   if (text && dataOut) *dataOut = text;
@@ -111,7 +118,8 @@ QString RSAUtility::encryptAndB64WithPublicKey(const QString &text) const {
     SystemLog::write(QStringLiteral("encrypt ParamValue is empty"));
     return QString("");
   }
-  const auto cipher = MessageCipher::encryptWithPublicKey(text.toUtf8());
+  if (!transport_) return QString("");
+  const auto cipher = MessageCipher::encryptWithPublicKey(*transport_, text.toUtf8());
   if (!cipher) return QString("");
   SystemLog::write(QStringLiteral("encrypt data Size: %1").arg(cipher->size()));
   const QString encoded = b64(*cipher);
@@ -121,18 +129,19 @@ QString RSAUtility::encryptAndB64WithPublicKey(const QString &text) const {
 
 int32_t RSAUtility::encryptWithPublicKey(const unsigned char *dataIn, int32_t dataInSize,
                                          QByteArray *dataOut, int32_t *dataOutSize) const {
-  return toOutput(MessageCipher::encryptWithPublicKey(fromRaw(dataIn, dataInSize)), dataOut,
-                  dataOutSize);
+  if (!transport_) return 1;
+  return toOutput(MessageCipher::encryptWithPublicKey(*transport_, fromRaw(dataIn, dataInSize)),
+                  dataOut, dataOutSize);
 }
 
 std::optional<QByteArray> RSAUtility::decryptWithPublicKey(const QByteArray &data) const {
-  return MessageCipher::decryptWithPublicKey(data);
+  if (!transport_) return std::nullopt;
+  return MessageCipher::decryptWithPublicKey(*transport_, data);
 }
 
 int32_t RSAUtility::decryptWithPublicKey(const unsigned char *dataIn, int32_t dataInSize,
                                          QByteArray *dataOut, int32_t *dataOutSize) const {
-  return toOutput(MessageCipher::decryptWithPublicKey(fromRaw(dataIn, dataInSize)), dataOut,
-                  dataOutSize);
+  return toOutput(decryptWithPublicKey(fromRaw(dataIn, dataInSize)), dataOut, dataOutSize);
 }
 
 QString RSAUtility::encryptAndB64WithAes(const QByteArray &aesKey, const QString &dataIn) const {

@@ -6,16 +6,21 @@
 #include <cstdint>
 #include <optional>
 
-#include "common/HttpExchange.h"
+#include "common/ParamMap.h"
 #include "pki/OpenSslTypes.h"
+
+class TransportState;
 
 using CertInfo = QMap<QString, QString>;
 
 // Message ciphers and the encrypted posting operations; key pairs and requests, PKCS#12 files,
-// PKCS#7 signatures and distinguished names. Stateless: create one where it is needed.
+// PKCS#7 signatures and distinguished names. Stateless: create one where it is needed. The
+// public-key ciphers and the posting operations use the client's transport (its gateway key
+// and session) given at construction; without one they fail as with no key.
 class RSAUtility {
  public:
   RSAUtility();
+  explicit RSAUtility(TransportState &transport);
 
   // --- Message ciphers and posting -------------------------------------------------------
   int32_t httpPubKeyEncPost(const QString &url, const std::optional<ParamMap> &postParams,
@@ -72,4 +77,7 @@ class RSAUtility {
                     std::optional<QByteArray> *sign) const;
   std::optional<QMap<QString, QString>> parseSubject(const std::optional<QString> &subject) const;
   bool cmpSubject(const QString &subject1, const QString &subject2) const;
+
+ private:
+  TransportState *transport_ = nullptr;
 };

@@ -8,6 +8,7 @@
 #include <future>
 
 #include "CliRunner.h"
+#include "client/ClientContext.h"
 #include "common/GatewaySettings.h"
 #include "gateway/VAROLib.h"
 #include "pki/CertificateFileLock.h"
@@ -185,14 +186,14 @@ TEST_F(CliFlow, UnfinishedRenewalThenRefusal) {
   ASSERT_EQ(apply(path).exitCode, 0);
   ASSERT_EQ(gateway.admin({"renewal-window", "--id", gateway.demoId()}), 0);
   {  // a renewal issued but never saved nor reported: the gateway now calls it unfinished
-    gateway.applySettings();
-    VAROLib lib;
+    ClientContext context;
+    gateway.applySettings(context.settings());
+    VAROLib &lib = context.gateway();
     std::optional<QString> err, cert;
     std::optional<CertInfo> record;
     ASSERT_EQ(lib.login(gateway.demoId(), gateway.demoPassword(), &err), 0);
     ASSERT_EQ(lib.renewCert(*lib.getCn(), path, kPfxPassword, &cert, &record, &err), 0);
     lib.logout("");
-    GatewaySettings::reset();
   }
   EXPECT_EQ(fnStatus().mid(1, 1), "2");
   const QString out = home.file("renewed.pfx");

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "common/CommonUtility.h"
+#include "common/XmlReply.h"
 
 namespace {
 const CommonUtility util;

@@ -10,6 +10,7 @@
 #include "client/ClientContext.h"
 #include "common/GatewaySettings.h"
 #include "common/ResultCodes.h"
+#include "common/TransportState.h"
 #include "gateway/VAROLib.h"
 #include "platform/ApplicationRegistry.h"
 #include "platform/BrowserDiscovery.h"
@@ -30,7 +31,7 @@ class Deployment : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(gateway.started());
-    gateway.applySettings();
+    gateway.applySettings(context.settings());
     std::optional<QString> err;
     ASSERT_EQ(lib.login(gateway.demoId(), gateway.demoPassword(), &err), 0);
     cn = lib.getCn().value_or("");
@@ -40,7 +41,6 @@ class Deployment : public ::testing::Test {
     ASSERT_EQ(lib.exportCert(*cert, key, pfx, kPfxPassword, &err), 0);
     ASSERT_EQ(lib.activeCert(record->value("certId").toInt(), home.file("Desktop/VARO"), &err), 0);
   }
-  void TearDown() override { GatewaySettings::reset(); }
 
   void setTemplate(const QByteArray &bytes) const {
     QFile file(gateway.dataDir() + "/www/depCert.html");
@@ -253,7 +253,7 @@ TEST_F(Deployment, TemplateNeedsAFinal2xx) {
   browsers.install("firefox.desktop", "Firefox");
   TestHttpsServer host(TestHttpsServer::documents("<p>範本</p>#importCertInfo#", "text/html"));
   // Trust both the gateway and the template host.
-  GatewaySettings::setCaFile(writeFile(
+  context.settings().setCaFile(writeFile(
       home.file("anchors.pem"), fileBytes(gateway.caFile()) + fileBytes(TestKeys::get().caCert)));
   const QString https = QStringLiteral("https://127.0.0.1:%1").arg(host.port());
   const QString http = QStringLiteral("http://127.0.0.1:%1").arg(host.port());
@@ -276,5 +276,6 @@ TEST_F(Deployment, TemplateNeedsAFinal2xx) {
   ASSERT_EQ(lib.deployCert(pfx, kPfxPassword, installed()), 0);
   EXPECT_TRUE(pageText().startsWith("<p>範本</p>var certInfo={"));
   EXPECT_EQ(browsers.waitForCalls(1).size(), 1);
+  context.transport().reset();  // the kept connection would hold the host's worker
 }
 }  // namespace

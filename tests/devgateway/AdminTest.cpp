@@ -48,7 +48,7 @@ TEST_F(DevGatewayTest, AddUserTakesSecretsFromStdinAndChecksItsInput) {
   EXPECT_TRUE(listing.contains((id + "\t" + id + "-00\t10\t0\t0").toUtf8()))
       << listing.toStdString();
   EXPECT_FALSE(listing.contains("secret pw"));
-  GatewayTestClient client;
+  GatewayTestClient client(settings);
   EXPECT_EQ(client.signIn(id, "secret pw").code(), "0");
 }
 

@@ -198,7 +198,7 @@ TEST_F(CertificateFlowTest, RenewalNewAndUnfinished) {
 TEST_F(CertificateFlowTest, DerRepliesWhenConfigured) {
   DevGatewayProcess der({"--cert-format", "der"}, gateway().dataDir());
   ASSERT_TRUE(der.started());
-  der.applySettings();
+  der.applySettings(settings);
   auto [user, client] = signedInUser();
   const Issued cert = apply(*client, user.cn());
   const OpensslResult single = runOpenssl(

@@ -18,9 +18,8 @@ class DevGatewayTest : public ::testing::Test {
   }
   void SetUp() override {
     ASSERT_TRUE(gateway_->started());
-    gateway_->applySettings();
+    gateway_->applySettings(settings);
   }
-  void TearDown() override { GatewaySettings::reset(); }
 
   static DevGatewayProcess &gateway() { return *gateway_; }
   QString folder() const { return work_.path(); }
@@ -29,7 +28,7 @@ class DevGatewayTest : public ::testing::Test {
   std::pair<TestUser, std::unique_ptr<GatewayTestClient>> signedInUser() {
     const auto user = addUser(gateway());
     EXPECT_TRUE(user.has_value());
-    auto client = std::make_unique<GatewayTestClient>();
+    auto client = std::make_unique<GatewayTestClient>(settings);
     if (user) {
       EXPECT_EQ(client->signIn(user->id, user->password).code(), "0");
     }
@@ -38,4 +37,6 @@ class DevGatewayTest : public ::testing::Test {
 
   static inline std::unique_ptr<DevGatewayProcess> gateway_;
   QTemporaryDir work_;
+  // The clients' settings: the suite's gateway unless a test points them elsewhere.
+  GatewaySettings settings;
 };

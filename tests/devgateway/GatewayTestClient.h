@@ -4,9 +4,11 @@
 #include <QString>
 #include <optional>
 
+#include "common/TransportState.h"
 #include "gateway/VAROLib.h"
 
 class DevGatewayProcess;
+class GatewaySettings;
 
 // One decoded gateway reply: the leaf children of Root and of Root/certInfo.
 struct GatewayReply {
@@ -20,6 +22,8 @@ struct GatewayReply {
 // A signed-in (or not yet) client that speaks through the client's own transport.
 class GatewayTestClient {
  public:
+  explicit GatewayTestClient(const GatewaySettings &settings)
+      : transport_(settings), lib_(transport_) {}
   GatewayReply pub(const QString &op, const ParamMap &params) const;
   GatewayReply aes(const QString &op, const ParamMap &params) const;
   // Posts doLogin and keeps the session as the client would.
@@ -29,6 +33,7 @@ class GatewayTestClient {
   QString id() const { return lib_.getUserIdno().value_or(QString()); }
 
  private:
+  TransportState transport_;
   VAROLib lib_;
 };
 

@@ -54,7 +54,7 @@ TEST_F(DevGatewayTest, VersionCheckAcceptsOnlyConfiguredVersions) {
     const char *os, *version;
     bool accepted;
   } cases[] = {{"mac", "1.0", true}, {"mac", "0.9", false}, {"win", "1.0", false}};
-  GatewayTestClient client;
+  GatewayTestClient client(settings);
   for (const Case &c : cases) {
     const GatewayReply reply = client.pub("checkVersion", {{"os", c.os}, {"version", c.version}});
     EXPECT_EQ(reply.code() == "0", c.accepted) << c.os << " " << c.version;
@@ -65,13 +65,13 @@ TEST_F(DevGatewayTest, VersionCheckAcceptsOnlyConfiguredVersions) {
 
   DevGatewayProcess newer({"--accept-versions", "2.0,2.1"}, gateway().dataDir());
   ASSERT_TRUE(newer.started());
-  newer.applySettings();
+  newer.applySettings(settings);
   EXPECT_NE(client.pub("checkVersion", {{"os", "mac"}, {"version", "1.0"}}).code(), "0");
   EXPECT_EQ(client.pub("checkVersion", {{"os", "mac"}, {"version", "2.1"}}).code(), "0");
 }
 
 TEST_F(DevGatewayTest, SignInHandsOutSessionAndConfiguration) {
-  GatewayTestClient client;
+  GatewayTestClient client(settings);
   const GatewayReply wrong = client.signIn(gateway().demoId(), gateway().demoPassword() + "x");
   EXPECT_NE(wrong.code(), "0");
   EXPECT_TRUE(wrong.root.value("rtnMsg").contains("密碼"));
@@ -96,13 +96,14 @@ TEST_F(DevGatewayTest, SignInHandsOutSessionAndConfiguration) {
   EXPECT_TRUE(cfg.root.value("default.pfxFileName").contains("#userId#"));
   EXPECT_TRUE(cfg.xml->size() > 245) << "a reply of several RSA blocks";
 
-  const auto page = HttpExchange::fetch(cfg.root.value("depCert.templateUrl"));
+  const auto page =
+      HttpExchange::fetch(client.lib().transport(), cfg.root.value("depCert.templateUrl"));
   ASSERT_TRUE(page.has_value());
   EXPECT_TRUE(page->contains("#importCertInfo#"));
   for (const char *key : {"depCert.templateUrl", "app.mac.dlUrl", "custom.PAXReadme"}) {
     const QString url = cfg.root.value(key);
     EXPECT_TRUE(url.startsWith(origin + "/")) << key << " " << url.toStdString();
-    const auto body = HttpExchange::fetch(url);
+    const auto body = HttpExchange::fetch(client.lib().transport(), url);
     EXPECT_TRUE(body && !body->isEmpty()) << key;
   }
 }
@@ -125,7 +126,7 @@ TEST_F(DevGatewayTest, IdentityCheckNeedsAllThreeValues) {
     }
   }
   // Before sign-in, anyone's own values pass.
-  GatewayTestClient anonymous;
+  GatewayTestClient anonymous(settings);
   EXPECT_EQ(anonymous
                 .pub("doQORIdVerify", {{"id", gateway().demoId()},
                                        {"pwd", gateway().demoPin()},
@@ -161,7 +162,7 @@ TEST_F(DevGatewayTest, RefusesWhatAStrictGatewayWould) {
     EXPECT_FALSE(c.reply.root.value("rtnMsg").isEmpty()) << c.what;
   }
   // Without a valid session no session-key reply can be read at all.
-  GatewayTestClient stranger;
+  GatewayTestClient stranger(settings);
   stranger.lib().setAesKey("0123456789abcdef0123");
   EXPECT_NE(stranger.aes("getFnStatus", {{"cn", cn}}).code(), "0");
   stranger.lib().setSessionId("00112233445566778899aabbccddeeff");
@@ -183,7 +184,7 @@ TEST_F(DevGatewayTest, SignOutEndsTheSession) {
 // their next request gets the answer of an expired session, readable under its key.
 TEST_F(DevGatewayTest, EndSessionsEndsOneUsersSessionsAtOnce) {
   auto [user, client] = signedInUser();
-  GatewayTestClient secondSession;
+  GatewayTestClient secondSession(settings);
   ASSERT_EQ(secondSession.signIn(user.id, user.password).code(), "0");
   auto [other, otherClient] = signedInUser();
   ASSERT_EQ(client->aes("iAmAlive", {{"version", "1.0"}}).code(), "0");
@@ -196,7 +197,7 @@ TEST_F(DevGatewayTest, EndSessionsEndsOneUsersSessionsAtOnce) {
     EXPECT_EQ(ended->aes("iAmAlive", {{"version", "1.0"}}).code(), "1003");
   }
   EXPECT_EQ(otherClient->aes("getFnStatus", {{"cn", other.cn()}}).code(), "0");
-  GatewayTestClient again;  // signing in again starts a session that lives
+  GatewayTestClient again(settings);  // signing in again starts a session that lives
   ASSERT_EQ(again.signIn(user.id, user.password).code(), "0");
   EXPECT_EQ(again.aes("getFnStatus", {{"cn", user.cn()}}).code(), "0");
 
@@ -209,7 +210,7 @@ TEST_F(DevGatewayTest, FunctionStatusOverrideIsPerUser) {
   const ParamMap params{{"cn", user.cn()}};
   ASSERT_EQ(gateway().admin({"set-status", "--id", user.id, "--status", "21"}), 0);
   EXPECT_EQ(client->aes("getFnStatus", params).root.value("fnStatus"), "21");
-  GatewayTestClient demo;
+  GatewayTestClient demo(settings);
   ASSERT_EQ(demo.signIn(gateway().demoId(), gateway().demoPassword()).code(), "0");
   EXPECT_EQ(demo.aes("getFnStatus", {{"cn", demo.cn()}}).root.value("fnStatus"), "10");
   ASSERT_EQ(gateway().admin({"set-status", "--id", user.id, "--status", "auto"}), 0);

@@ -70,7 +70,7 @@ TEST_F(DevGatewayTest, MalformedRequestsGetARefusalNeverACrash) {
       rawPost(gateway(), api + "doLogin", "id=" + std::string(2 * 1024 * 1024, 'A'));
   EXPECT_EQ(big.status, 413);
   // Still serving, and the garbage was refused rather than accepted.
-  GatewayTestClient client;
+  GatewayTestClient client(settings);
   EXPECT_EQ(client.pub("checkVersion", {{"os", "mac"}, {"version", "1.0"}}).code(), "0");
 }
 
@@ -79,7 +79,8 @@ TEST_F(DevGatewayTest, RefusalsOfRawRequestsDecryptToNonZeroCodes) {
   const RawResult r = rawPost(gateway(), "/KVETH/api/doLogin", "id=" + garbage + "&pwd=" + garbage);
   ASSERT_TRUE(r.answered);
   const auto cipher = QByteArray::fromBase64(QByteArray::fromStdString(r.body));
-  const auto plain = RSAUtility().decryptWithPublicKey(cipher);
+  TransportState transport(settings);
+  const auto plain = RSAUtility(transport).decryptWithPublicKey(cipher);
   ASSERT_TRUE(plain.has_value());
   const auto text = CommonUtility::decodeBig5(*plain);
   ASSERT_TRUE(text.has_value());
@@ -100,7 +101,7 @@ TEST_F(DevGatewayTest, FiftyClientsSignInAndQueryAtOnce) {
   for (int i = 0; i < kClients; ++i) {
     threads.emplace_back([&, i] {
       const TestUser &user = users[size_t(i)];
-      GatewayTestClient client;
+      GatewayTestClient client(settings);
       const GatewayReply login = client.signIn(user.id, user.password);
       const GatewayReply cfg = client.pub("getSysCfg", {{"version", "1.0"}});
       const GatewayReply status = client.aes("getFnStatus", {{"cn", user.cn()}});
@@ -157,8 +158,10 @@ TEST_F(DevGatewayTest, ServesARealClientWhileIdleConnectionsAreHeld) {
   ASSERT_EQ(std::count(sameAddress.begin(), sameAddress.end(), -1), 0);
   ASSERT_EQ(std::count(otherAddress.begin(), otherAddress.end(), -1), 0);
 
-  auto signIn = std::async(std::launch::async, [] {
-    return GatewayTestClient().pub("checkVersion", {{"os", "mac"}, {"version", "1.0"}}).code();
+  auto signIn = std::async(std::launch::async, [this] {
+    return GatewayTestClient(settings)
+        .pub("checkVersion", {{"os", "mac"}, {"version", "1.0"}})
+        .code();
   });
   ASSERT_EQ(signIn.wait_for(std::chrono::seconds(20)), std::future_status::ready);
   EXPECT_EQ(signIn.get(), "0");

@@ -74,13 +74,12 @@ class CertificateFlowsTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(gateway.started());
-    gateway.applySettings();
+    gateway.applySettings(context.settings());
     std::optional<QString> err;
     ASSERT_EQ(lib.login(gateway.demoId(), gateway.demoPassword(), &err), 0);
     cn = lib.getCn().value_or("");
     host.identity = {gateway.demoId(), gateway.demoPin(), gateway.demoBirthday()};
   }
-  void TearDown() override { GatewaySettings::reset(); }
 
   TempHome home;
   DevGatewayProcess gateway;

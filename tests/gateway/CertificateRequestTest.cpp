@@ -5,6 +5,7 @@
 
 #include "ScriptedGateway.h"
 #include "common/ResultCodes.h"
+#include "common/TransportState.h"
 #include "gateway/VAROLib.h"
 #include "support/OpensslCli.h"
 #include "support/TempHome.h"
@@ -39,7 +40,8 @@ class CertificateRequest : public ::testing::Test {
 
   TempHome home;
   ScriptedGateway gateway;
-  VAROLib lib;
+  TransportState transport{gateway.settings()};
+  VAROLib lib{transport};
 };
 
 TEST_F(CertificateRequest, NewApplicationSendsStrippedRequest) {

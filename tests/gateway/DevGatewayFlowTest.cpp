@@ -7,6 +7,7 @@
 
 #include "common/GatewaySettings.h"
 #include "common/ResultCodes.h"
+#include "common/TransportState.h"
 #include "gateway/VAROLib.h"
 #include "support/DevGatewayProcess.h"
 #include "support/TempHome.h"
@@ -18,12 +19,11 @@ class DevGatewayFlow : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(gateway.started());
-    gateway.applySettings();
+    gateway.applySettings(settings);
     std::optional<QString> err;
     ASSERT_EQ(lib.login(gateway.demoId(), gateway.demoPassword(), &err), 0);
     cn = lib.getCn().value_or("");
   }
-  void TearDown() override { GatewaySettings::reset(); }
 
   QString status() {
     std::optional<QString> fn, err;
@@ -47,7 +47,9 @@ class DevGatewayFlow : public ::testing::Test {
 
   TempHome home;
   DevGatewayProcess gateway;
-  VAROLib lib;
+  GatewaySettings settings;
+  TransportState transport{settings};
+  VAROLib lib{transport};
   QString cn;
 };
 
@@ -61,12 +63,12 @@ TEST_F(DevGatewayFlow, SignInHoldsSessionAndDerivesPath) {
 }
 
 TEST_F(DevGatewayFlow, RefusalsAndNoAnswer) {
-  VAROLib other;
+  VAROLib other(transport);
   std::optional<QString> err;
   EXPECT_EQ(other.login(gateway.demoId(), "wrong-password", &err), rc::kLoginRefused);
   EXPECT_TRUE(err && err->contains(QRegularExpression("[\\x{4e00}-\\x{9fff}]")));
   EXPECT_FALSE(other.getSessionId());
-  GatewaySettings::setBaseUrl("https://127.0.0.1:1/KVETH/api/");
+  settings.setBaseUrl("https://127.0.0.1:1/KVETH/api/");
   EXPECT_EQ(other.login(gateway.demoId(), gateway.demoPassword(), &err), 1);
   std::optional<QString> unused;
   EXPECT_EQ(other.versionCheck(&unused), rc::kVersionNoAnswer);
@@ -166,10 +168,11 @@ TEST(DevGatewayVersion, RefusedVersionAndDerFormat) {
   TempHome home;
   DevGatewayProcess gateway({"--accept-versions", "2.0", "--cert-format", "der"});
   ASSERT_TRUE(gateway.started());
-  gateway.applySettings();
-  VAROLib lib;
+  GatewaySettings settings;
+  gateway.applySettings(settings);
+  TransportState transport(settings);
+  VAROLib lib(transport);
   std::optional<QString> unused;
   EXPECT_EQ(lib.versionCheck(&unused), rc::kVersionRefused);
-  GatewaySettings::reset();
 }
 }  // namespace

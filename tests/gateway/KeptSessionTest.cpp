@@ -5,6 +5,7 @@
 #include <QFile>
 
 #include "ScriptedGateway.h"
+#include "common/TransportState.h"
 #include "gateway/VAROLib.h"
 #include "support/TempHome.h"
 
@@ -23,7 +24,8 @@ TEST(KeptSession, OneConnectionCarriesASignedInSequence) {
   gateway.script("doLogout", "<Root><rtnCode>0</rtnCode></Root>");
   gateway.setCookieOnce("GWROUTE=node-7");
 
-  VAROLib lib;
+  TransportState transport(gateway.settings());
+  VAROLib lib(transport);
   std::optional<QString> err, status;
   std::optional<CertInfo> info;
   int32_t count = 0, effective = 0;
@@ -66,7 +68,8 @@ TEST(KeptSession, UpdatePackageNeedsAFinal2xx) {
     QFile::remove(target);
     gateway.script("getSysCfg",
                    "<Root><rtnCode>0</rtnCode><app.mac.dlUrl>" + c.url + "</app.mac.dlUrl></Root>");
-    VAROLib lib;
+    TransportState transport(gateway.settings());
+    VAROLib lib(transport);
     EXPECT_EQ(lib.dlNewClient(), c.saved ? target : QString("")) << c.url.toStdString();
     EXPECT_EQ(QFile::exists(target), c.saved) << c.url.toStdString();
   }

@@ -15,11 +15,11 @@ class ScriptedGateway {
   static inline const QString kAesKey = "K7mQ2xV9pL4sT8wZ-session";
 
   ScriptedGateway() : server_([this](const TestHttpsServer::Request &r) { return answer(r); }) {
-    GatewaySettings::setBaseUrl(server_.baseUrl());
-    GatewaySettings::setPublicKeyFile(TestKeys::get().gatewayPublic);
-    GatewaySettings::setCaFile(TestKeys::get().caCert);
+    server_.applyGatewaySettings(settings_);
   }
-  ~ScriptedGateway() { GatewaySettings::reset(); }
+  // Client settings that point at this gateway; a client's transport made from them must end
+  // before the gateway does.
+  GatewaySettings &settings() { return settings_; }
 
   void script(const QString &operation, const QString &xml) {
     std::lock_guard lock(mutex_);
@@ -71,5 +71,6 @@ class ScriptedGateway {
   QMap<QString, QString> replies_;
   QByteArray cookie_;
   std::optional<PeerCipher> peer_ = PeerCipher::fromPemFile(TestKeys::get().gatewayPrivate);
+  GatewaySettings settings_;
   TestHttpsServer server_;
 };

@@ -3,6 +3,7 @@
 
 #include "ScriptedGateway.h"
 #include "common/ResultCodes.h"
+#include "common/TransportState.h"
 #include "gateway/ErrorMessages.h"
 #include "gateway/VAROLib.h"
 #include "support/TempHome.h"
@@ -20,7 +21,8 @@ class SessionAndConfig : public ::testing::Test {
  protected:
   TempHome home;
   ScriptedGateway gateway;
-  VAROLib lib;
+  TransportState transport{gateway.settings()};
+  VAROLib lib{transport};
 };
 
 TEST_F(SessionAndConfig, SignInWithoutSessionIdKeepsPlainUrls) {
@@ -94,7 +96,7 @@ TEST_F(SessionAndConfig, FolderTemplateNormalisation) {
   } cases[] = {
       {"C:\\Users\\#userId#", "C:/Users/#userId#/"}, {"/home/u/", "/home/u/"}, {"", std::nullopt}};
   for (const Case &c : cases) {
-    VAROLib fresh;
+    VAROLib fresh(transport);
     gateway.script("getSysCfg", QString("<Root><rtnCode>0</rtnCode><default.pfxFilePath>%1"
                                         "</default.pfxFilePath></Root>")
                                     .arg(c.folder));
@@ -116,7 +118,7 @@ TEST_F(SessionAndConfig, LogoutAndKeepAliveOutcomes) {
   gateway.script("doLogout", "<Root><rtnCode>9</rtnCode></Root>");
   EXPECT_EQ(lib.logout("ignored"), rc::kLogoutRefused);
   EXPECT_EQ(lib.iAmAlive(), 0);
-  GatewaySettings::setBaseUrl("https://127.0.0.1:1/KVETH/api/");
+  gateway.settings().setBaseUrl("https://127.0.0.1:1/KVETH/api/");
   EXPECT_EQ(lib.logout("ignored"), 1);
   EXPECT_EQ(lib.iAmAlive(), 0);
 }
@@ -135,7 +137,7 @@ TEST_F(SessionAndConfig, VersionCheckOutcomes) {
   const auto r = gateway.requests().front();
   EXPECT_EQ(gateway.plain(r, "os"), "mac");
   EXPECT_EQ(gateway.plain(r, "version"), "1.0");
-  GatewaySettings::setBaseUrl("https://127.0.0.1:1/KVETH/api/");
+  gateway.settings().setBaseUrl("https://127.0.0.1:1/KVETH/api/");
   EXPECT_EQ(lib.versionCheck(&unused), rc::kVersionNoAnswer);
   EXPECT_EQ(lib.lastFailure(), (Failure{FailureCause::ConnectionRefused, "127.0.0.1"}));
   EXPECT_TRUE(lib.getErrMsg(rc::kVersionNoAnswer)
@@ -148,7 +150,7 @@ TEST_F(SessionAndConfig, UpdateDownloadRefusesPlainHttpAndMissingUrl) {
   for (const QString &cfg : {QString("<Root><rtnCode>0</rtnCode></Root>"),
                              QString("<Root><rtnCode>0</rtnCode><app.mac.dlUrl>http://127.0.0.1:1/"
                                      "pkg</app.mac.dlUrl></Root>")}) {
-    VAROLib fresh;
+    VAROLib fresh(transport);
     gateway.script("getSysCfg", cfg);
     EXPECT_EQ(fresh.dlNewClient(), QString(""));
     EXPECT_FALSE(QFile::exists(target));
@@ -160,7 +162,7 @@ TEST_F(SessionAndConfig, IdentityCheckMessages) {
   gateway.script("doQORIdVerify", "<Root><rtnCode>E12</rtnCode><rtnMsg>生日不符</rtnMsg></Root>");
   EXPECT_EQ(lib.qorIDVerify("A123456789", "1234", "19800101", &err), rc::kLoginRefused);
   EXPECT_EQ(err, QString("<E12>生日不符"));
-  GatewaySettings::setBaseUrl("https://127.0.0.1:1/KVETH/api/");
+  gateway.settings().setBaseUrl("https://127.0.0.1:1/KVETH/api/");
   EXPECT_EQ(lib.qorIDVerify("A123456789", "1234", "19800101", &err), rc::kActivateFailed);
   EXPECT_EQ(err, QString("連線發生錯誤"));
 }

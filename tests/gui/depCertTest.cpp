@@ -12,7 +12,7 @@
 #include <memory>
 
 #include "GuiTestSupport.h"
-#include "common/GatewaySettings.h"
+#include "common/TransportState.h"
 #include "deployment/FakeBrowsers.h"
 #include "deployment/ui/DepCertWindowController.h"
 #include "deployment/ui/DeploymentFlow.h"
@@ -365,7 +365,7 @@ class DepCertTest : public QObject {
       browsers.setDefault("firefox.desktop");
       host.loadResult = {pfx, kPfxPassword};
       if (!gateway.started() || !showWindow(controller)) return;
-      gateway.applySettings();
+      gateway.applySettings(testContext().settings());
       std::optional<QString> err, key, cert;
       std::optional<CertInfo> issued;
       if (lib().login(gateway.demoId(), gateway.demoPassword(), &err) != 0) return;
@@ -378,7 +378,8 @@ class DepCertTest : public QObject {
       }
       signedIn = true;
     }
-    ~Fixture() { GatewaySettings::reset(); }
+    // The kept connection would hold the gateway's worker while it stops.
+    ~Fixture() { testContext().transport().reset(); }
     bool ready() const { return signedIn; }
     VAROLib &lib() { return testContext().gateway(); }
 

@@ -97,9 +97,11 @@ class DesktopTest : public QObject {
     gateway_ = std::make_unique<DevGatewayProcess>();
     QVERIFY(gateway_->started());
   }
+  // A kept connection would hold the gateway's worker while it stops.
+  void cleanupTestCase() { resetGatewayClient(); }
   void init() {
     resetGatewayClient();
-    gateway_->applySettings();
+    gateway_->applySettings(testContext().settings());
   }
 
   void enterSignsInAndARefusalKeepsTheFocus() {

@@ -17,6 +17,7 @@
 #include "GuiTestSupport.h"
 #include "checks/QORBirthdayWindow.h"
 #include "checks/UserAgreementWindowController.h"
+#include "common/TransportState.h"
 #include "controller/VARODGDataSource.h"
 #include "dialogs/ChgPfxPwdWindowController.h"
 #include "dialogs/LoadPfxWindowController.h"
@@ -118,7 +119,7 @@ class FlowsTest : public QObject {
     gateway_ = std::make_unique<DevGatewayProcess>();
     QVERIFY(gateway_->started());
     resetGatewayClient();
-    gateway_->applySettings();
+    gateway_->applySettings(testContext().settings());
     app_ = std::make_unique<AppDelegate>(testContext());
     QVERIFY(showWindow(*app_));
     alerts_ = std::make_unique<AlertAnswerer>();
@@ -129,6 +130,7 @@ class FlowsTest : public QObject {
     sheets_.reset();
     alerts_.reset();
     app_.reset();
+    testContext().transport().reset();  // the kept connection would hold the gateway's worker
     gateway_.reset();
     home_.reset();
   }

@@ -1,4 +1,4 @@
-// The overlay, the button classes and the waiting hook.
+// The overlay, the button classes and a window that keeps painting while an exchange runs.
 #include <QLabel>
 #include <QLineEdit>
 #include <QMainWindow>
@@ -9,10 +9,9 @@
 #include <thread>
 
 #include "GuiTestSupport.h"
-#include "common/GatewaySettings.h"
-#include "common/WaitingHook.h"
+#include "common/TransportState.h"
+#include "controller/OffThreadRunner.h"
 #include "support/TestHttpsServer.h"
-#include "support/TestKeys.h"
 #include "ui/BackgroundColorButton.h"
 #include "ui/UserInterfaceUtility.h"
 #include "ui/VAROMask.h"
@@ -138,7 +137,7 @@ class OverlayTest : public QObject {
 
   // During a slow request the window paints and the bar moves, input waits, and ticks that
   // would start a request of their own wait until the running one has ended.
-  void waitingHookKeepsPaintingAndHoldsTicks() {
+  void slowExchangeKeepsPaintingAndHoldsTicks() {
     std::atomic<int> inFlight{0};
     std::atomic<int> overlapped{0};
     TestHttpsServer server([&](const TestHttpsServer::Request &) {
@@ -147,9 +146,7 @@ class OverlayTest : public QObject {
       --inFlight;
       return TestHttpsServer::Response{200, QByteArray("bm90IGEgcmVwbHk="), "text/plain"};
     });
-    GatewaySettings::setBaseUrl(server.baseUrl());
-    GatewaySettings::setPublicKeyFile(TestKeys::get().gatewayPublic);
-    GatewaySettings::setCaFile(TestKeys::get().caCert);
+    server.applyGatewaySettings(testContext().settings());
     testContext().gateway().setSessionId(QStringLiteral("S1"));
     testContext().gateway().setAesKey(QStringLiteral("0123456789abcdef"));
 
@@ -160,7 +157,7 @@ class OverlayTest : public QObject {
     PaintCounter barPaints(findMask(delegate)->progressBar());
     bool sawBusy = false;
     QTimer::singleShot(400, &delegate, [&] {
-      sawBusy = WaitingHook::busy();
+      sawBusy = delegate.runner()->busy();
       delegate.doIAmAlive();  // held back, not nested
       delegate.checkIdle();   // skipped
       clickAsUser(child<QPushButton>(delegate, "btnCrtIdno"));
@@ -174,7 +171,7 @@ class OverlayTest : public QObject {
     QTRY_COMPARE_WITH_TIMEOUT(int(server.requests().size()), 2, 5000);
     QCOMPARE(overlapped.load(), 0);
     QVERIFY(server.requests().back().path.endsWith(QStringLiteral("iAmAlive")));
-    GatewaySettings::reset();
+    testContext().transport().reset();  // the kept connection would hold the server's worker
   }
 };
 

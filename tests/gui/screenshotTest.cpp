@@ -64,7 +64,7 @@ class ScreenshotTest : public QObject {
     DevGatewayProcess gateway;
     QVERIFY(gateway.started());
     resetGatewayClient();
-    gateway.applySettings();
+    gateway.applySettings(testContext().settings());
     AppDelegate d{testContext()};
     d.initUI();
     d.window()->resize(1100, 760);

@@ -53,9 +53,11 @@ class SignInTest : public QObject {
     gateway_ = std::make_unique<DevGatewayProcess>();
     QVERIFY(gateway_->started());
   }
+  // A kept connection would hold the gateway's worker while it stops.
+  void cleanupTestCase() { resetGatewayClient(); }
   void init() {
     resetGatewayClient();
-    gateway_->applySettings();
+    gateway_->applySettings(testContext().settings());
     QCOMPARE(gateway_->admin({"set-status", "--id", gateway_->demoId(), "--status", "auto"}), 0);
   }
 

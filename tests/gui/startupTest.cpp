@@ -89,13 +89,12 @@ class StartupTest : public QObject {
     QVERIFY(accepting_->started());
     QVERIFY(refusing_->started());
   }
-  void init() {
-    resetGatewayClient();
-    GatewaySettings::reset();
-  }
+  void init() { resetGatewayClient(); }
+  // A kept connection would hold the gateways' workers while they stop.
+  void cleanupTestCase() { resetGatewayClient(); }
 
   void acceptedVersionDressesTheWindow() {
-    accepting_->applySettings();
+    accepting_->applySettings(testContext().settings());
     auto l = launch();
     QCOMPARE(l->answerer.alerts(), QStringList{});
     QCOMPARE(l->terminations, 0);
@@ -125,7 +124,7 @@ class StartupTest : public QObject {
   }
 
   void refusedVersionDownloadsAndOpensThePackage() {
-    refusing_->applySettings();
+    refusing_->applySettings(testContext().settings());
     TempHome home;
     FakeInstaller opener(home);
     auto l = launch();
@@ -143,7 +142,7 @@ class StartupTest : public QObject {
   }
 
   void packageThatCannotBeOpenedIsReported() {
-    refusing_->applySettings();
+    refusing_->applySettings(testContext().settings());
     TempHome home;
     FakeOpener opener;
     opener.removeFromPath();
@@ -153,8 +152,8 @@ class StartupTest : public QObject {
   }
 
   void unansweredVersionCheckEnds() {
-    accepting_->applySettings();
-    GatewaySettings::setBaseUrl(QStringLiteral("https://127.0.0.1:1/KVETH/api/"));
+    accepting_->applySettings(testContext().settings());
+    testContext().settings().setBaseUrl(QStringLiteral("https://127.0.0.1:1/KVETH/api/"));
     FakeOpener opener;
     auto l = launch();
     QCOMPARE(l->answerer.alerts(), QStringList{"提示訊息|" + kNoAnswer +

@@ -7,7 +7,6 @@
 #include <csignal>
 
 #include "common/GatewaySettings.h"
-#include "common/TransportState.h"
 
 namespace {
 constexpr int kStartMs = 60000;  // a first start makes five RSA keys
@@ -52,8 +51,6 @@ DevGatewayProcess::DevGatewayProcess(const QStringList &extraServeArgs, const QS
 
 DevGatewayProcess::~DevGatewayProcess() {
   if (process_.state() == QProcess::NotRunning) return;
-  // Our kept connection would hold a server worker in its keep-alive wait.
-  TransportState::process().reset();
   process_.terminate();
   if (!process_.waitForFinished(kStopMs)) {
     process_.kill();
@@ -70,10 +67,10 @@ QByteArray DevGatewayProcess::serverLog() const {
   return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-void DevGatewayProcess::applySettings() const {
-  GatewaySettings::setBaseUrl(url_);
-  GatewaySettings::setPublicKeyFile(keyFile_);
-  GatewaySettings::setCaFile(caFile_);
+void DevGatewayProcess::applySettings(GatewaySettings &settings) const {
+  settings.setBaseUrl(url_);
+  settings.setPublicKeyFile(keyFile_);
+  settings.setCaFile(caFile_);
 }
 
 int DevGatewayProcess::admin(const QStringList &args, QByteArray *out) const {

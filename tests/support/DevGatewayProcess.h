@@ -7,6 +7,8 @@
 #include <QTemporaryDir>
 #include <memory>
 
+class GatewaySettings;
+
 // Runs `varo-devgateway serve --listen 127.0.0.1:0 --data DIR` (+ extra arguments) for one
 // test or suite and reads the settings and demo credentials it prints.
 class DevGatewayProcess {
@@ -31,8 +33,8 @@ class DevGatewayProcess {
   // The server's process, so that a test can pause it (a gateway that stalls).
   qint64 pid() const { return process_.processId(); }
 
-  // Points GatewaySettings at this gateway.
-  void applySettings() const;
+  // Points the client's settings at this gateway.
+  void applySettings(GatewaySettings &settings) const;
   // Runs `varo-devgateway ARGS --data dataDir()`; the exit code, stdout into *out.
   int admin(const QStringList &args, QByteArray *out = nullptr) const;
 

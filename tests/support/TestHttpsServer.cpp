@@ -8,7 +8,6 @@
 #include <thread>
 
 #include "common/GatewaySettings.h"
-#include "common/TransportState.h"
 #include "support/TestKeys.h"
 
 struct TestHttpsServer::Impl {
@@ -66,8 +65,6 @@ TestHttpsServer::TestHttpsServer(Handler handler) : impl_(std::make_unique<Impl>
 }
 
 TestHttpsServer::~TestHttpsServer() {
-  // Our kept connection would hold a server worker in its keep-alive wait.
-  TransportState::process().reset();
   impl_->server.stop();
   if (impl_->thread.joinable()) impl_->thread.join();
 }
@@ -76,10 +73,10 @@ QString TestHttpsServer::baseUrl() const {
   return QStringLiteral("https://127.0.0.1:%1/KVETH/api/").arg(port_);
 }
 
-void TestHttpsServer::applyGatewaySettings() const {
-  GatewaySettings::setBaseUrl(baseUrl());
-  GatewaySettings::setPublicKeyFile(TestKeys::get().gatewayPublic);
-  GatewaySettings::setCaFile(TestKeys::get().caCert);
+void TestHttpsServer::applyGatewaySettings(GatewaySettings &settings) const {
+  settings.setBaseUrl(baseUrl());
+  settings.setPublicKeyFile(TestKeys::get().gatewayPublic);
+  settings.setCaFile(TestKeys::get().caCert);
 }
 
 std::vector<TestHttpsServer::Request> TestHttpsServer::requests() const {

@@ -9,6 +9,8 @@
 #include <mutex>
 #include <vector>
 
+class GatewaySettings;
+
 // A small HTTPS server on 127.0.0.1 and a free port, with the test CA's server certificate.
 // Every request is recorded; the handler decides the answer.
 class TestHttpsServer {
@@ -36,8 +38,9 @@ class TestHttpsServer {
   int port() const { return port_; }
   // base URL ending in "KVETH/api/"
   QString baseUrl() const;
-  // Points the client at this server: base URL, the test gateway key, the test CA.
-  void applyGatewaySettings() const;
+  // Points the client's settings at this server: base URL, the test gateway key, the test CA.
+  // A client's kept connection holds a server worker: let the client's transport end first.
+  void applyGatewaySettings(GatewaySettings &settings) const;
   std::vector<Request> requests() const;
   void setHandler(Handler handler);
   // TCP connections that carried a request, and TLS handshakes begun (failed ones too).

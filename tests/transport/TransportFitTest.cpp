@@ -12,6 +12,7 @@
 #include "common/GatewaySettings.h"
 #include "common/HttpSession.h"
 #include "common/LastFailure.h"
+#include "common/TransportState.h"
 #include "gateway/VAROLib.h"
 #include "support/TempHome.h"
 #include "support/TestHttpsServer.h"
@@ -44,8 +45,7 @@ TestHttpsServer::Response documentAnswer(const TestHttpsServer::Request &request
 
 class TransportFit : public ::testing::Test {
  protected:
-  void SetUp() override { server.applyGatewaySettings(); }
-  void TearDown() override { GatewaySettings::reset(); }
+  void SetUp() override { server.applyGatewaySettings(settings); }
   QString url(const QString &path) const {
     return QStringLiteral("https://127.0.0.1:%1%2").arg(server.port()).arg(path);
   }
@@ -60,7 +60,9 @@ class TransportFit : public ::testing::Test {
   TempHome home;
   TestHttpsServer server{
       [this](const TestHttpsServer::Request &r) { return documentAnswer(r, server.port()); }};
-  CommonUtility util;
+  GatewaySettings settings;
+  TransportState transport{settings};
+  CommonUtility util{transport};
 };
 
 TEST_F(TransportFit, DocumentsFollowHttpsRedirectsAndCountOnlyA2xx) {
@@ -92,7 +94,7 @@ TEST_F(TransportFit, BodiesOverTheirCapCountAsNothing) {
   // The update package may be larger than a template.
   EXPECT_TRUE(util.httpDownloadAsFile(url("/template-over-5MiB"), home.file("Downloads/big.pkg")));
 
-  VAROLib lib;
+  VAROLib lib(transport);
   lib.setAesKey(kAesKey);
   std::optional<QString> out;
   server.setHandler([](const TestHttpsServer::Request &) {
@@ -116,7 +118,7 @@ TEST_F(TransportFit, GatewayPostsDoNotFollowRedirects) {
 }
 
 TEST_F(TransportFit, Big5RepliesKeepRareCharactersAndTheirCode) {
-  VAROLib lib;
+  VAROLib lib(transport);
   lib.setAesKey(kAesKey);
   std::optional<QString> out, code, msg;
   // "請稍候ヾ碁" as a code page 950 encoder writes it (C6A1, F9D6).

@@ -6,6 +6,7 @@
 #include "PeerCipher.h"
 #include "common/CommonUtility.h"
 #include "common/GatewaySettings.h"
+#include "common/TransportState.h"
 #include "gateway/VAROLib.h"
 #include "support/LogCapture.h"
 #include "support/TestHttpsServer.h"
@@ -21,8 +22,7 @@ QByteArray big5(const QString &text) {
 
 class Transport : public ::testing::Test {
  protected:
-  void SetUp() override { server.applyGatewaySettings(); }
-  void TearDown() override { GatewaySettings::reset(); }
+  void SetUp() override { server.applyGatewaySettings(settings); }
 
   // Replies with the given XML, encrypted for the mode the request path implies.
   void replyWith(const QString &xml, bool sessionMode) {
@@ -49,7 +49,9 @@ class Transport : public ::testing::Test {
 
   TestHttpsServer server{nullptr};
   std::optional<PeerCipher> peer = PeerCipher::fromPemFile(TestKeys::get().gatewayPrivate);
-  VAROLib lib;
+  GatewaySettings settings;
+  TransportState transport{settings};
+  VAROLib lib{transport};
 };
 
 TEST_F(Transport, PublicKeyPostBeforeSignIn) {
@@ -125,11 +127,11 @@ TEST_F(Transport, NoSessionKeyMeansNothingSent) {
 TEST_F(Transport, UntrustedServerOrMissingKeyIsNoAnswer) {
   replyWith("<Root><rtnCode>0</rtnCode></Root>", false);
   std::optional<QString> out;
-  GatewaySettings::setCaFile("/nonexistent-anchor.pem");
+  settings.setCaFile("/nonexistent-anchor.pem");
   EXPECT_EQ(lib.httpPubKeyEncPost("checkVersion", ParamMap{{"os", "mac"}}, &out), 1);
   EXPECT_TRUE(server.requests().empty());
-  GatewaySettings::setCaFile(TestKeys::get().caCert);
-  GatewaySettings::setPublicKeyFile("/nonexistent-key.pem");
+  settings.setCaFile(TestKeys::get().caCert);
+  settings.setPublicKeyFile("/nonexistent-key.pem");
   EXPECT_EQ(lib.httpPubKeyEncPost("checkVersion", ParamMap{{"os", "mac"}}, &out), 1);
   EXPECT_TRUE(server.requests().empty());
   EXPECT_FALSE(out.has_value());
@@ -191,7 +193,10 @@ TEST(HttpExchange, FormBodyAndMethods) {
   EXPECT_EQ(CommonUtility().getHttpSendData(std::nullopt), QString(""));
   EXPECT_EQ(CommonUtility().getHttpSendData(ParamMap{{"a", ""}, {"b", "x+/="}}), "a=&b=x%2B%2F%3D");
   std::optional<QByteArray> out;
-  EXPECT_EQ(CommonUtility().httpConnect("https://127.0.0.1:1/", "PUT", std::nullopt, &out), 1);
-  EXPECT_EQ(CommonUtility().httpConnect("http://127.0.0.1:1/", "GET", std::nullopt, &out), 1);
+  GatewaySettings settings;
+  TransportState transport(settings);
+  const CommonUtility util(transport);
+  EXPECT_EQ(util.httpConnect("https://127.0.0.1:1/", "PUT", std::nullopt, &out), 1);
+  EXPECT_EQ(util.httpConnect("http://127.0.0.1:1/", "GET", std::nullopt, &out), 1);
 }
 }  // namespace

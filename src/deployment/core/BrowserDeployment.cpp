@@ -34,7 +34,7 @@ BrowserInfoList BrowserDeployment::getDefaultSelectedBrowserInfo() {
 std::optional<QString> BrowserDeployment::downloadTemplate(bool forRemoval) {
   const auto url = lib_.getSysCfg(QStringLiteral("depCert.templateUrl"));
   if (!url) return std::nullopt;
-  const auto bytes = CommonUtility().httpDownload(*url);
+  const auto bytes = CommonUtility(lib_.transport()).httpDownload(*url);
   if (!bytes || bytes->isEmpty()) return std::nullopt;
   QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
   QString text = decoder(*bytes);
