@@ -9,6 +9,7 @@
 #include <QLockFile>
 #include <QSaveFile>
 
+#include "common/BoundedFile.h"
 #include "common/SystemLog.h"
 
 namespace {
@@ -72,10 +73,10 @@ CertificateRecord::CertificateRecord(QString statePath) : statePath_(std::move(s
 
 bool CertificateRecord::load() {
   entries_.clear();
-  QFile file(statePath_);
-  if (!file.exists()) return true;
-  if (!file.open(QIODevice::ReadOnly)) return false;
-  const QJsonDocument document = QJsonDocument::fromJson(file.readAll());
+  if (!QFile::exists(statePath_)) return true;
+  const auto bytes = BoundedFile::read(statePath_, BoundedFile::Kind::StateFile);
+  if (!bytes) return false;
+  const QJsonDocument document = QJsonDocument::fromJson(*bytes);
   // A damaged record starts again empty: it is remade from the files opened next.
   if (!document.isObject()) SystemLog::write(QStringLiteral("certificate record damaged; ignored"));
   for (const QJsonValue &entry :

@@ -69,7 +69,7 @@ std::optional<QString> MimeAppsList::fromCaches(const QString &mimeType,
     const QString applications = dataDir + QStringLiteral("/applications/");
     for (const auto &[name, group] : {std::pair{QStringLiteral("defaults.list"), kDefaults},
                                       std::pair{QStringLiteral("mimeinfo.cache"), kCache}}) {
-      const auto file = KeyFile::read(applications + name);
+      const auto file = KeyFile::read(applications + name, BoundedFile::Kind::MimeAppsList);
       if (!file) continue;
       if (const auto id = firstUsable(idsOf(*file, group, mimeType), removed)) return id;
     }
