@@ -95,7 +95,7 @@ void DesktopFlowHost::showSavePfxWindow(const QString &b64Cert,
 void DesktopFlowHost::getSavePfxWindowData(const QString &pfxFilePath, const QString &pfxFileName,
                                            const QString &pfxFilePwd) {
   const QString path = pfxFilePath + u'/' + pfxFileName;
-  savePfxFileWindowResult_ = SavedFile{pfxFilePath, path};
+  savePfxFileWindowResult_ = SavedFile{pfxFilePath, path, nullptr};
   parts_.current.setCurrentPfxFilePath(path);
   parts_.current.setCurrentPfxFilePwd(pfxFilePwd);
   recordCertificateFile(path, pfxFilePwd);

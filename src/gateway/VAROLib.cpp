@@ -141,7 +141,7 @@ int32_t VAROLib::httpAesEncPost(const QString &operation, const std::optional<Pa
 }
 
 bool VAROLib::addressUsable() const {
-  const Failure problem = GatewayAddress::problem(GatewaySettings::baseUrl());
+  const Failure problem = GatewayAddress::problem(transport_.settings().baseUrl());
   noteFailure(problem);
   return !problem;
 }

@@ -3,14 +3,13 @@
 #include <QCryptographicHash>
 #include <QFileInfo>
 
+#include "common/BoundedFile.h"
 #include "common/FileStore.h"
 #include "common/SecretBytes.h"
 #include "pki/CertInfoBuilder.h"
 #include "pki/OpenSslTypes.h"
 #include "pki/Pkcs12Reader.h"
-
 namespace {
-constexpr qint64 kMaxFileBytes = 64 << 20;
 
 std::optional<QString> serialOf(const QString &path, const QStringList &passwords) {
   for (const QString &password : passwords) {
@@ -66,7 +65,7 @@ PreviousCertificateFile::Kept PreviousCertificateFile::keep(const QString &path,
                                                             const X509 *newCert,
                                                             const QStringList &passwords) {
   if (!QFileInfo(path).isFile()) return {};
-  const auto bytes = FileStore::read(path, kMaxFileBytes);
+  const auto bytes = BoundedFile::read(path, BoundedFile::Kind::Document);
   if (!bytes) return {false, std::nullopt, false};
   if (bytes->isEmpty()) return {};
   QString tag;

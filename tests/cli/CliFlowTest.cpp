@@ -19,11 +19,6 @@ namespace {
 const QString kPfxPassword = "Abcd1234!x";
 const QString kNewPassword = "Wxyz5678#q";
 
-QByteArray fileBytes(const QString &path) {
-  QFile file(path);
-  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
 // The key files left in the private working folder.
 QStringList keyFiles(const TempHome &home) {
   return QDir(home.file(".zelp")).entryList({"*.p8"}, QDir::Files);

@@ -41,13 +41,14 @@ class CliRunner {
   CliRun run(const QStringList &args, const QByteArray &input = {},
              const QString &program = VARO_CLI_PATH) const {
     QProcess process;
-    start(process, args);
+    start(process, args, program);
     process.write(input);
     return finish(process);
   }
 
   // Starts the command with its standard input left open, for a test that writes it later.
-  void start(QProcess &process, const QStringList &args) const {
+  void start(QProcess &process, const QStringList &args,
+             const QString &program = VARO_CLI_PATH) const {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("HOME", home_.path());
     env.insert("XDG_CONFIG_HOME", home_.path() + "/.config");

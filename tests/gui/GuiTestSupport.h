@@ -17,6 +17,7 @@
 #include "controller/IdleClock.h"
 #include "controller/SheetPresenter.h"
 #include "controller/SignInSession.h"
+#include "gateway/VAROLib.h"
 
 // Answers every waiting alert that comes up: records "headline|body" and presses the button
 // scripted for it ("好" when nothing is scripted).

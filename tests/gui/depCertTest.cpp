@@ -16,6 +16,7 @@
 #include "deployment/FakeBrowsers.h"
 #include "deployment/ui/DepCertWindowController.h"
 #include "deployment/ui/DeploymentFlow.h"
+#include "gateway/VAROLib.h"
 #include "pki/RSAUtility.h"
 #include "platform/ApplicationRegistry.h"
 #include "support/DevGatewayProcess.h"

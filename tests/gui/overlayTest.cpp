@@ -11,6 +11,7 @@
 #include "GuiTestSupport.h"
 #include "common/TransportState.h"
 #include "controller/OffThreadRunner.h"
+#include "gateway/VAROLib.h"
 #include "support/TestHttpsServer.h"
 #include "ui/BackgroundColorButton.h"
 #include "ui/UserInterfaceUtility.h"
@@ -157,7 +158,7 @@ class OverlayTest : public QObject {
     PaintCounter barPaints(findMask(delegate)->progressBar());
     bool sawBusy = false;
     QTimer::singleShot(400, &delegate, [&] {
-      sawBusy = delegate.runner()->busy();
+      sawBusy = delegate.runner().busy();
       delegate.doIAmAlive();  // held back, not nested
       delegate.checkIdle();   // skipped
       clickAsUser(child<QPushButton>(delegate, "btnCrtIdno"));

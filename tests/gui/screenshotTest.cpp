@@ -12,6 +12,7 @@
 #include <QTest>
 
 #include "GuiTestSupport.h"
+#include "gateway/VAROLib.h"
 #include "support/DevGatewayProcess.h"
 #include "support/TempHome.h"
 #include "ui/VAROMask.h"

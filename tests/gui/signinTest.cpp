@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "GuiTestSupport.h"
+#include "gateway/VAROLib.h"
 #include "support/DevGatewayProcess.h"
 #include "ui/BackgroundColorButton.h"
 

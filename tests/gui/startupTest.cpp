@@ -165,12 +165,12 @@ class StartupTest : public QObject {
 
   // A reply the client cannot read is no refusal of its version: no update is offered.
   void replyUnderAnotherKeyIsNoRefusal() {
-    accepting_->applySettings();
+    accepting_->applySettings(testContext().settings());
     TempHome home;
     const OpensslResult key =
         runOpenssl({"genpkey", "-algorithm", "RSA", "-pkeyopt", "rsa_keygen_bits:2048"});
     QVERIFY(key.ok());
-    GatewaySettings::setPublicKeyFile(
+    testContext().settings().setPublicKeyFile(
         writeFile(home.file("other.pub"), runOpenssl({"pkey", "-pubout"}, key.out).out));
     FakeOpener opener;
     auto l = launch();
