@@ -5,9 +5,9 @@
 #include <QFileInfo>
 
 #include "CliRunner.h"
-#include "common/GatewaySettings.h"
 #include "gateway/VAROLib.h"
 #include "support/ChildProcess.h"
+#include "support/SignedInDemoUser.h"
 
 namespace {
 const QString kPfxPassword = "Abcd1234!x";
@@ -114,14 +114,13 @@ TEST_F(CliFlow, UnfinishedRenewalThenRefusal) {
   ASSERT_EQ(apply(path).exitCode, 0);
   ASSERT_EQ(gateway.admin({"renewal-window", "--id", gateway.demoId()}), 0);
   {  // a renewal issued but never saved nor reported: the gateway now calls it unfinished
-    gateway.applySettings();
     VAROLib lib;
+    SignedInDemoUser demo(gateway, lib);
+    ASSERT_EQ(demo.signIn(), "");
     std::optional<QString> err, cert;
     std::optional<CertInfo> record;
-    ASSERT_EQ(lib.login(gateway.demoId(), gateway.demoPassword(), &err), 0);
-    ASSERT_EQ(lib.renewCert(*lib.getCn(), path, kPfxPassword, &cert, &record, &err), 0);
+    ASSERT_EQ(lib.renewCert(demo.cn(), path, kPfxPassword, &cert, &record, &err), 0);
     lib.logout("");
-    GatewaySettings::reset();
   }
   EXPECT_EQ(fnStatus().mid(1, 1), "2");
   const QString out = home.file("renewed.pfx");

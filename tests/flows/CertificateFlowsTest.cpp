@@ -5,11 +5,11 @@
 #include <QStringList>
 
 #include "client/ClientContext.h"
-#include "common/GatewaySettings.h"
 #include "common/ResultCodes.h"
 #include "flows/CertificateFlows.h"
 #include "support/DevGatewayProcess.h"
 #include "support/OpensslCli.h"
+#include "support/SignedInDemoUser.h"
 #include "support/TempHome.h"
 
 namespace {
@@ -69,19 +69,16 @@ class RecordingHost : public FlowHost {
 class CertificateFlowsTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(gateway.started());
-    gateway.applySettings();
-    std::optional<QString> err;
-    ASSERT_EQ(lib.login(gateway.demoId(), gateway.demoPassword(), &err), 0);
-    cn = lib.getCn().value_or("");
+    ASSERT_EQ(demo.signIn(), "");
+    cn = demo.cn();
     host.identity = {gateway.demoId(), gateway.demoPin(), gateway.demoBirthday()};
   }
-  void TearDown() override { GatewaySettings::reset(); }
 
   TempHome home;
   DevGatewayProcess gateway;
   ClientContext context;
   VAROLib &lib = context.gateway();
+  SignedInDemoUser demo{gateway, lib};
   QString cn;
   QString path = home.file("Desktop/VARO/mine.pfx");
   RecordingHost host{lib, path};

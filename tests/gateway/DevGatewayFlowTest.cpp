@@ -9,6 +9,7 @@
 #include "common/ResultCodes.h"
 #include "gateway/VAROLib.h"
 #include "support/DevGatewayProcess.h"
+#include "support/SignedInDemoUser.h"
 #include "support/TempHome.h"
 
 namespace {
@@ -17,13 +18,9 @@ const QString kPfxPassword = "Abcd1234x";
 class DevGatewayFlow : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(gateway.started());
-    gateway.applySettings();
-    std::optional<QString> err;
-    ASSERT_EQ(lib.login(gateway.demoId(), gateway.demoPassword(), &err), 0);
-    cn = lib.getCn().value_or("");
+    ASSERT_EQ(demo.signIn(), "");
+    cn = demo.cn();
   }
-  void TearDown() override { GatewaySettings::reset(); }
 
   QString status() {
     std::optional<QString> fn, err;
@@ -48,6 +45,7 @@ class DevGatewayFlow : public ::testing::Test {
   TempHome home;
   DevGatewayProcess gateway;
   VAROLib lib;
+  SignedInDemoUser demo{gateway, lib};
   QString cn;
 };
 

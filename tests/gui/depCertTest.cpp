@@ -12,7 +12,6 @@
 #include <memory>
 
 #include "GuiTestSupport.h"
-#include "common/GatewaySettings.h"
 #include "deployment/FakeBrowsers.h"
 #include "deployment/ui/DepCertWindowController.h"
 #include "deployment/ui/DeploymentFlow.h"
@@ -20,6 +19,7 @@
 #include "support/DevGatewayProcess.h"
 #include "support/LogCapture.h"
 #include "support/OpensslCli.h"
+#include "support/SignedInDemoUser.h"
 #include "support/TempHome.h"
 
 namespace {
@@ -337,27 +337,18 @@ class DepCertTest : public QObject {
       browsers.install("firefox.desktop", "Firefox");
       browsers.setDefault("firefox.desktop");
       host.loadResult = {{"pfxFilePath", pfx}, {"pfxFilePwd", kPfxPassword}};
-      if (!gateway.started() || !showWindow(controller)) return;
-      gateway.applySettings();
-      std::optional<QString> err, key, cert;
-      std::optional<CertInfo> issued;
-      if (lib().login(gateway.demoId(), gateway.demoPassword(), &err) != 0) return;
-      cn = lib().getCn().value_or("");
+      if (!showWindow(controller) || !demo.signIn().empty()) return;
+      cn = demo.cn();
       lib().getSysCfg("env.userPfxFilePath");  // as the controller's sign-in does
-      if (lib().applyCert(cn, &key, &cert, &issued, &err) != 0 ||
-          lib().exportCert(*cert, key, pfx, kPfxPassword, &err) != 0 ||
-          lib().activeCert(issued->value("certId").toInt(), home.file("Desktop/VARO"), &err) != 0) {
-        return;
-      }
-      signedIn = true;
+      signedIn = demo.issueAndSave(pfx, kPfxPassword).empty();
     }
-    ~Fixture() { GatewaySettings::reset(); }
     bool ready() const { return signedIn; }
     VAROLib &lib() { return testContext().gateway(); }
 
     TempHome home;
     FakeBrowsers browsers;
     DevGatewayProcess gateway;
+    SignedInDemoUser demo{gateway, lib()};
     QStringList events;
     RecordingDelegate controller{&events};
     ControllerHost host{controller};
