@@ -6,5 +6,4 @@ root="$(cd "$(dirname "$0")/.." && pwd)"
 launcher=()
 if command -v ccache >/dev/null; then launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache); fi
 cmake -S "$root" -B "$root/build-asan" -G Ninja -DCMAKE_CXX_COMPILER=clang++ \
-  -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-g -O1" -DVARO_FUZZ=ON "${launcher[@]}" \
-  >/dev/null
+  -DCMAKE_BUILD_TYPE=Debug -DVARO_FUZZ=ON "${launcher[@]}" >/dev/null
