@@ -232,6 +232,8 @@ class DesktopTest : public QObject {
     }
     QVERIFY(seen.overlayShown);
     QVERIFY(seen.waiting);
+    // The resumed gateway may log the query late; then a moment for any replayed click.
+    QTRY_COMPARE(occurrences(gateway_->serverLog(), "qryCert"), queries + 1);
     QTest::qWait(300);
     QCOMPARE(occurrences(gateway_->serverLog(), "qryCert"), queries + 1);
     QVERIFY(d.isUserLogin());
