@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
-# Builds the Debian package, checks what it holds and validates its desktop data, then installs
-# it, runs the installed programs and removes it again.
-# Usage: check-package.sh [SOURCE_DIR]; exits 77 (skipped) where installing is not possible.
+# Packs a build with CPack (or takes a package made before), checks what the package holds and
+# validates its desktop data, then installs it, runs the installed programs and removes it again.
+# Usage: check-package.sh BUILD_DIR    packs the programs that build holds (the test suite's own)
+#        check-package.sh FILE.deb     checks a package made before (scripts/package.sh)
+# Exits 77 (skipped) where installing is not possible.
 set -euo pipefail
-root="$(cd "${1:-$(dirname "$0")/..}" && pwd)"
 exec 9>/tmp/varo-package-check.lock
 flock 9
 
@@ -12,10 +13,18 @@ fail() {
   exit 1
 }
 
-bash "$root/scripts/package.sh" >/dev/null
-debs=("$root"/build/varo_*.deb)
-((${#debs[@]} == 1)) || fail "expected one package in build/, found ${#debs[@]}"
-deb=${debs[0]}
+work="$(mktemp -d)"
+trap 'rm -rf "$work"' EXIT
+if [[ "${1:-}" == *.deb ]]; then
+  deb="$(realpath "$1")"
+else
+  build="$(cd "${1:?usage: check-package.sh BUILD_DIR | FILE.deb}" && pwd)"
+  (cd "$build" && cpack -G DEB --config CPackConfig.cmake -B "$work/pack" >/dev/null) ||
+    fail "cpack failed in $build"
+  debs=("$work"/pack/varo_*.deb)
+  ((${#debs[@]} == 1)) && [[ -f ${debs[0]} ]] || fail "expected one package from cpack"
+  deb=${debs[0]}
+fi
 echo "package: $deb"
 
 # The control data: Depends comes from dpkg-shlibdeps, so it names the C and Qt libraries.
@@ -54,8 +63,7 @@ metainfo="$(grep -x '/usr/share/metainfo/.*\.metainfo\.xml' <<<"$contents")" ||
   fail "the package lacks the AppStream metainfo"
 
 # The desktop data as installed, validated by the freedesktop and AppStream tools.
-unpacked="$(mktemp -d)"
-trap 'rm -rf "$unpacked"' EXIT
+unpacked="$work/unpacked"
 dpkg-deb -x "$deb" "$unpacked"
 desktop-file-validate "$unpacked/usr/share/applications/varo.desktop"
 appstreamcli validate --no-net "$unpacked$metainfo"
@@ -85,7 +93,7 @@ apt_options=(-y -qq --no-install-recommends -o DPkg::Lock::Timeout=600
   -o 'Dpkg::Options::=--path-include=/usr/share/man/man1/varo*')
 remove() { "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get remove "${apt_options[@]}" varo; }
 "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install "${apt_options[@]}" "$deb" >/dev/null
-trap 'remove >/dev/null 2>&1 || true; rm -rf "$unpacked"' EXIT
+trap 'remove >/dev/null 2>&1 || true; rm -rf "$work"' EXIT
 
 # The installed programs, with no display at hand.
 (
@@ -105,7 +113,7 @@ trap 'remove >/dev/null 2>&1 || true; rm -rf "$unpacked"' EXIT
 )
 
 remove >/dev/null
-trap 'rm -rf "$unpacked"' EXIT
+trap 'rm -rf "$work"' EXIT
 [[ $(dpkg-query -W -f='${Status}' varo 2>/dev/null || true) != *"ok installed"* ]] ||
   fail "varo is still installed"
 while read -r path; do

@@ -3,15 +3,14 @@
 # into build-asan/) and runs it with LeakSanitizer on. Every report, also from a program a test
 # starts (varo-cli, the development gateway), goes to build-asan/sanitizer-reports/; the script
 # fails when a test fails or any report was written. Arguments go to ctest (e.g. -R CliTest).
+# The same build holds the libFuzzer targets (scripts/fuzz.sh): the libraries are compiled once
+# for both, with libFuzzer's coverage hooks (-fsanitize=fuzzer-no-link) and -O1.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="$root/build-asan"
 reports="$build/sanitizer-reports"
 
-launcher=()
-if command -v ccache >/dev/null; then launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache); fi
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=Debug \
-  -DVARO_SANITIZE=ON "${launcher[@]}" >/dev/null
+bash "$root/scripts/configure-asan.sh"
 cmake --build "$build" -j"$(nproc)"
 
 rm -rf "$reports"
@@ -23,9 +22,10 @@ export QT_QPA_PLATFORM=offscreen
 
 status=0
 # The package and source checks do not run our code under the sanitizers; the plain suite has
-# run them. Tests that depend on timing under load get one more try.
-(cd "$build" && ctest --output-on-failure -j"$(nproc)" --repeat until-pass:2 \
-  -E '^(packaging_deb|packaging_completion|format_check|layer_check)$' "$@") || status=$?
+# run them.
+(cd "$build" && ctest --output-on-failure -j"$(nproc)" \
+  -E '^(packaging_deb|packaging_completion|format_check|layer_check|layer_check_faults)$' "$@") ||
+  status=$?
 if compgen -G "$reports/*" >/dev/null; then
   for report in "$reports"/*; do
     echo "=== $report" >&2

@@ -11,7 +11,7 @@ packages=(
   libnss3-dev libnss3-tools chromium
   fonts-noto-cjk xdg-utils xvfb xauth qt6-translations-l10n
   scdoc librsvg2-bin desktop-file-utils appstream lintian dpkg-dev file man-db bash-completion
-  clang libclang-rt-14-dev ninja-build
+  clang libclang-rt-14-dev ninja-build ccache
   faketime dbus-daemon python3-dbus python3-gi python3-icalendar
 )
 

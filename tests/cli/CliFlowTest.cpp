@@ -14,6 +14,7 @@
 #include "pki/CertificateFileLock.h"
 #include "support/ChildProcess.h"
 #include "support/OpensslCli.h"
+#include "support/SignedInDemoUser.h"
 
 namespace {
 const QString kPfxPassword = "Abcd1234!x";
@@ -182,12 +183,12 @@ TEST_F(CliFlow, UnfinishedRenewalThenRefusal) {
   ASSERT_EQ(gateway.admin({"renewal-window", "--id", gateway.demoId()}), 0);
   {  // a renewal issued but never saved nor reported: the gateway now calls it unfinished
     ClientContext context;
-    gateway.applySettings(context.settings());
     VAROLib &lib = context.gateway();
+    SignedInDemoUser demo(gateway, context.settings(), lib);
+    ASSERT_EQ(demo.signIn(), "");
     std::optional<QString> err, cert;
     std::optional<CertInfo> record;
-    ASSERT_EQ(lib.login(gateway.demoId(), gateway.demoPassword(), &err), 0);
-    ASSERT_EQ(lib.renewCert(*lib.getCn(), path, kPfxPassword, &cert, &record, &err), 0);
+    ASSERT_EQ(lib.renewCert(demo.cn(), path, kPfxPassword, &cert, &record, &err), 0);
     lib.logout("");
   }
   EXPECT_EQ(fnStatus().mid(1, 1), "2");

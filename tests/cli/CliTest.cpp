@@ -1,6 +1,7 @@
 // varo-cli end to end against the development gateway.
 #include <gtest/gtest.h>
 
+#include <QDeadlineTimer>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QThread>
@@ -121,7 +122,11 @@ TEST(CliProcess, NotDumpableAndNoCores) {
       return environ.open(QIODevice::ReadOnly) ? 1 : 0;
     });
   };
-  QThread::msleep(300);  // past main()'s first lines
+  // main() closes the process in its first lines; wait for them however busy the machine is.
+  QDeadlineTimer deadline(10000);
+  while (readableWithoutPrivileges(waiting.processId()) != 0 && !deadline.hasExpired()) {
+    QThread::msleep(20);
+  }
   EXPECT_EQ(readableWithoutPrivileges(waiting.processId()), 0);
   EXPECT_EQ(readableWithoutPrivileges(plain.processId()), 1);
   QFile limits(QString("/proc/%1/limits").arg(waiting.processId()));

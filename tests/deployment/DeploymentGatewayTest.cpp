@@ -18,6 +18,7 @@
 #include "support/DevGatewayProcess.h"
 #include "support/LogCapture.h"
 #include "support/OpensslCli.h"
+#include "support/SignedInDemoUser.h"
 #include "support/TempHome.h"
 #include "support/TestHttpsServer.h"
 #include "support/TestKeys.h"
@@ -30,16 +31,9 @@ const QString kFirefox = ApplicationRegistry::kFirefox;
 class Deployment : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(gateway.started());
-    gateway.applySettings(context.settings());
-    std::optional<QString> err;
-    ASSERT_EQ(lib.login(gateway.demoId(), gateway.demoPassword(), &err), 0);
-    cn = lib.getCn().value_or("");
-    std::optional<QString> key, cert;
-    std::optional<CertInfo> record;
-    ASSERT_EQ(lib.applyCert(cn, &key, &cert, &record, &err), 0);
-    ASSERT_EQ(lib.exportCert(*cert, key, pfx, kPfxPassword, &err), 0);
-    ASSERT_EQ(lib.activeCert(record->value("certId").toInt(), home.file("Desktop/VARO"), &err), 0);
+    ASSERT_EQ(demo.signIn(), "");
+    cn = demo.cn();
+    ASSERT_EQ(demo.issueAndSave(pfx, kPfxPassword), "");
   }
 
   void setTemplate(const QByteArray &bytes) const {
@@ -81,6 +75,7 @@ class Deployment : public ::testing::Test {
   DevGatewayProcess gateway;
   ClientContext context;
   VAROLib &lib = context.gateway();
+  SignedInDemoUser demo{gateway, context.settings(), lib};
   QString cn;
   const QString pfx = home.file("Desktop/VARO/mine.pfx");
 };

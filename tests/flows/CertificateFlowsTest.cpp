@@ -7,13 +7,13 @@
 #include <QStringList>
 
 #include "client/ClientContext.h"
-#include "common/GatewaySettings.h"
 #include "common/ResultCodes.h"
 #include "flows/CertificateFlows.h"
 #include "pki/CertificateFileLock.h"
 #include "pki/IssuedCertificateSaver.h"
 #include "support/DevGatewayProcess.h"
 #include "support/OpensslCli.h"
+#include "support/SignedInDemoUser.h"
 #include "support/TempHome.h"
 
 namespace {
@@ -73,11 +73,8 @@ class RecordingHost : public FlowHost {
 class CertificateFlowsTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(gateway.started());
-    gateway.applySettings(context.settings());
-    std::optional<QString> err;
-    ASSERT_EQ(lib.login(gateway.demoId(), gateway.demoPassword(), &err), 0);
-    cn = lib.getCn().value_or("");
+    ASSERT_EQ(demo.signIn(), "");
+    cn = demo.cn();
     host.identity = {gateway.demoId(), gateway.demoPin(), gateway.demoBirthday()};
   }
 
@@ -85,6 +82,7 @@ class CertificateFlowsTest : public ::testing::Test {
   DevGatewayProcess gateway;
   ClientContext context;
   VAROLib &lib = context.gateway();
+  SignedInDemoUser demo{gateway, context.settings(), lib};
   QString cn;
   QString path = home.file("Desktop/VARO/mine.pfx");
   RecordingHost host{lib, path};

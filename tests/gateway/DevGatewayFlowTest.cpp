@@ -10,6 +10,7 @@
 #include "common/TransportState.h"
 #include "gateway/VAROLib.h"
 #include "support/DevGatewayProcess.h"
+#include "support/SignedInDemoUser.h"
 #include "support/TempHome.h"
 
 namespace {
@@ -18,11 +19,8 @@ const QString kPfxPassword = "Abcd1234x";
 class DevGatewayFlow : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(gateway.started());
-    gateway.applySettings(settings);
-    std::optional<QString> err;
-    ASSERT_EQ(lib.login(gateway.demoId(), gateway.demoPassword(), &err), 0);
-    cn = lib.getCn().value_or("");
+    ASSERT_EQ(demo.signIn(), "");
+    cn = demo.cn();
   }
 
   QString status() {
@@ -50,6 +48,7 @@ class DevGatewayFlow : public ::testing::Test {
   GatewaySettings settings;
   TransportState transport{settings};
   VAROLib lib{transport};
+  SignedInDemoUser demo{gateway, settings, lib};
   QString cn;
 };
 

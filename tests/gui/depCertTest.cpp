@@ -22,6 +22,7 @@
 #include "support/DevGatewayProcess.h"
 #include "support/LogCapture.h"
 #include "support/OpensslCli.h"
+#include "support/SignedInDemoUser.h"
 #include "support/TempHome.h"
 
 namespace {
@@ -365,19 +366,10 @@ class DepCertTest : public QObject {
       browsers.install("firefox.desktop", "Firefox");
       browsers.setDefault("firefox.desktop");
       host.loadResult = {pfx, kPfxPassword};
-      if (!gateway.started() || !showWindow(controller)) return;
-      gateway.applySettings(testContext().settings());
-      std::optional<QString> err, key, cert;
-      std::optional<CertInfo> issued;
-      if (lib().login(gateway.demoId(), gateway.demoPassword(), &err) != 0) return;
-      cn = lib().getCn().value_or("");
+      if (!showWindow(controller) || !demo.signIn().empty()) return;
+      cn = demo.cn();
       lib().getSysCfg("env.userPfxFilePath");  // as the controller's sign-in does
-      if (lib().applyCert(cn, &key, &cert, &issued, &err) != 0 ||
-          lib().exportCert(*cert, key, pfx, kPfxPassword, &err) != 0 ||
-          lib().activeCert(issued->value("certId").toInt(), home.file("Desktop/VARO"), &err) != 0) {
-        return;
-      }
-      signedIn = true;
+      signedIn = demo.issueAndSave(pfx, kPfxPassword).empty();
     }
     // The kept connection would hold the gateway's worker while it stops.
     ~Fixture() { testContext().transport().reset(); }
@@ -387,6 +379,7 @@ class DepCertTest : public QObject {
     TempHome home;
     FakeBrowsers browsers;
     DevGatewayProcess gateway;
+    SignedInDemoUser demo{gateway, testContext().settings(), lib()};
     QStringList events;
     RecordingDelegate controller{&events};
     ControllerHost host{controller};

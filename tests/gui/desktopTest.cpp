@@ -89,6 +89,8 @@ class DesktopTest : public QObject {
     child<QLineEdit>(c.delegate, "txtSecureLoginPwd")->setText(pwd);
     child<QLineEdit>(c.delegate, "txtSecureLoginPwd")->setFocus();
     keyAsUser(c.delegate.window(), Qt::Key_Return);
+    // The answered alerts close on their own time; input sent before that would hit them.
+    QTRY_VERIFY(!QApplication::activeModalWidget());
   }
 
  private slots:
@@ -209,7 +211,7 @@ class DesktopTest : public QObject {
     int logins = occurrences(gateway_->serverLog(), "doLogin");
     {
       Stall stall(*gateway_);
-      QTimer::singleShot(300, this, [&] {
+      QTimer::singleShot(300, &d, [&] {
         probe(child<QPushButton>(d, "btnLogin"));
         stall.resume();
       });
@@ -227,7 +229,7 @@ class DesktopTest : public QObject {
     const int queries = occurrences(gateway_->serverLog(), "qryCert");
     {
       Stall stall(*gateway_);
-      QTimer::singleShot(300, this, [&] {
+      QTimer::singleShot(300, &d, [&] {  // goes with the window should the query not wait
         probe(child<QPushButton>(d, "btnQrySvrCertInfo"));
         stall.resume();
       });
@@ -235,6 +237,8 @@ class DesktopTest : public QObject {
     }
     QVERIFY(seen.overlayShown);
     QVERIFY(seen.waiting);
+    // The resumed gateway may log the query late; then a moment for any replayed click.
+    QTRY_COMPARE(occurrences(gateway_->serverLog(), "qryCert"), queries + 1);
     QTest::qWait(300);
     QCOMPARE(occurrences(gateway_->serverLog(), "qryCert"), queries + 1);
     QVERIFY(d.isUserLogin());
@@ -243,8 +247,8 @@ class DesktopTest : public QObject {
     bool shownAtOnce = true, shownLater = false;
     {
       Stall stall(*gateway_);
-      QTimer::singleShot(150, this, [&] { shownAtOnce = findMask(d)->isVisible(); });
-      QTimer::singleShot(1000, this, [&] {
+      QTimer::singleShot(150, &d, [&] { shownAtOnce = findMask(d)->isVisible(); });
+      QTimer::singleShot(1000, &d, [&] {
         shownLater = findMask(d)->isVisible();
         stall.resume();
       });
