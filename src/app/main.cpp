@@ -5,6 +5,7 @@
 
 #include "AppIdentity.h"
 #include "ApplicationOptions.h"
+#include "FirstPaintExit.h"
 #include "client/ClientContext.h"
 #include "common/CoreDumps.h"
 #include "controller/AppDelegate.h"
@@ -56,6 +57,7 @@ int main(int argc, char *argv[]) {
                    [&delegate] { bringToFront(delegate.window()); });
   SessionEnding ending;
   QObject::connect(&ending, &SessionEnding::endRequested, &delegate, &AppDelegate::endSession);
+  FirstPaintExit::watchIfAsked(delegate.window());
   delegate.window()->show();
   // Start-up runs inside the event loop so that ending the application ends the loop.
   QTimer::singleShot(0, &delegate, &AppDelegate::applicationDidFinishLaunching);
