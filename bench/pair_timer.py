@@ -3,8 +3,9 @@
 and each figure's ratio A/B is taken pair by pair, so drift of a busy machine's speed cancels.
 
 Per run: wall seconds (monotonic clock around spawn and reap), CPU seconds (user + system of the
-reaped child, from wait4), peak resident memory (ru_maxrss) and, when the program prints a line
-"first-paint-ns N" (CLOCK_MONOTONIC), the time from spawn to that paint.
+reaped child, from wait4), peak resident memory and, when the program prints a line
+"first-paint-ns N" (CLOCK_MONOTONIC), the time from spawn to that paint. The peak comes from
+GNU time, which forks: a process spawned from here would inherit this interpreter's peak.
 
 Usage: pair_timer.py RUNS 'COMMAND A' 'COMMAND B'   (shell words; no shell is started)
 PAIR_TIMER_BEFORE='COMMAND' runs before every run, untimed (to reset state a command changes).
@@ -14,13 +15,16 @@ import os
 import shlex
 import statistics
 import subprocess
+import tempfile
 import sys
 import time
 
 
-def run_once(argv):
+def run_once(command):
     if before := os.environ.get("PAIR_TIMER_BEFORE"):
         subprocess.run(shlex.split(before), check=True)
+    peak_file = tempfile.NamedTemporaryFile(mode="r", prefix="pair_timer.")
+    argv = ["/usr/bin/time", "-f", "%M", "-o", peak_file.name, *command]
     read_end, write_end = os.pipe()
     actions = [(os.POSIX_SPAWN_DUP2, write_end, 1), (os.POSIX_SPAWN_CLOSE, read_end),
                (os.POSIX_SPAWN_OPEN, 0, "/dev/null", os.O_RDONLY, 0)]
@@ -34,7 +38,7 @@ def run_once(argv):
     _, status, usage = os.wait4(pid, 0)
     end = time.clock_gettime_ns(time.CLOCK_MONOTONIC)
     figures = {"wall": (end - start) / 1e9, "cpu": usage.ru_utime + usage.ru_stime,
-               "rss": usage.ru_maxrss * 1024, "exit": os.waitstatus_to_exitcode(status)}
+               "rss": int(peak_file.read().split()[-1]) * 1024, "exit": os.waitstatus_to_exitcode(status)}
     for line in b"".join(chunks).decode(errors="replace").splitlines():
         if line.startswith("first-paint-ns "):
             figures["paint"] = (int(line.split()[1]) - start) / 1e9
