@@ -9,7 +9,8 @@ GNU time, which forks: a process spawned from here would inherit this interprete
 
 Usage: pair_timer.py RUNS 'COMMAND A' 'COMMAND B'   (shell words; no shell is started)
 PAIR_TIMER_BEFORE='COMMAND' runs before every run, untimed (to reset state a command changes).
-Prints one JSON object: medians of A and B and the median of the pair ratios, per figure."""
+Prints one JSON object: per figure, the medians of A and B, the median of the pair ratios and
+the pairs themselves."""
 import json
 import os
 import shlex
@@ -27,7 +28,8 @@ def run_once(command):
     argv = ["/usr/bin/time", "-f", "%M", "-o", peak_file.name, *command]
     read_end, write_end = os.pipe()
     actions = [(os.POSIX_SPAWN_DUP2, write_end, 1), (os.POSIX_SPAWN_CLOSE, read_end),
-               (os.POSIX_SPAWN_OPEN, 0, "/dev/null", os.O_RDONLY, 0)]
+               (os.POSIX_SPAWN_OPEN, 0, "/dev/null", os.O_RDONLY, 0),
+               (os.POSIX_SPAWN_OPEN, 2, "/dev/null", os.O_WRONLY, 0)]
     start = time.clock_gettime_ns(time.CLOCK_MONOTONIC)
     pid = os.posix_spawnp(argv[0], argv, os.environ, file_actions=actions)
     os.close(write_end)
@@ -59,7 +61,8 @@ def main():
             continue
         result[key] = {"a": statistics.median(x[key] for x, _ in pairs),
                        "b": statistics.median(y[key] for _, y in pairs),
-                       "ratio": statistics.median(x[key] / y[key] for x, y in pairs if y[key] > 0)}
+                       "ratio": statistics.median(x[key] / y[key] for x, y in pairs if y[key] > 0),
+                       "pairs": [[x[key], y[key]] for x, y in pairs]}
     print(json.dumps(result))
 
 

@@ -81,7 +81,8 @@ pair_rows "varo-cli info vs openssl pkcs12 -info" \
   "$(pair "$cli info --pfx $work/cert.p12 --pfx-password-file $work/pfx-password" \
     "openssl pkcs12 -info -noout -in $work/cert.p12 -passin file:$work/pfx-password")" wall cpu rss
 
-# curl: as many POSTs as `status` sends, to the same operations, on one connection.
+# curl: as many POSTs as `status` sends, to the same operations, on one connection. Wall time is
+# left out: the gateway's answers to curl's bodies are refusals that cost it less work.
 status=("$cli" status --id "$id" --password-file "$work/password")
 before="$(requests)"
 "${status[@]}" >/dev/null
@@ -95,7 +96,7 @@ for op in $operations; do
   first=0
 done
 pair_rows "varo-cli status vs curl, $(wc -w <<<"$operations") POSTs on one connection" \
-  "$(pair "${status[*]}" "$curl_cmd")" wall cpu rss
+  "$(pair "${status[*]}" "$curl_cmd")" cpu rss
 
 # --- round trips: 50 ms through a loopback delay proxy against the physical limit --------------
 # The limit: the same command's time without delay plus one round trip each for TCP, the TLS 1.3
@@ -107,16 +108,21 @@ pids+=($!)
 for _ in $(seq 1 100); do grep -q '^PORT ' "$work/proxy.out" && break; sleep 0.1; done
 proxy_url="${url/127.0.0.1:$gateway_port/127.0.0.1:$(sed -n 's/^PORT //p' "$work/proxy.out")}"
 round_trip_row() {
-  local name="$1" command="$2" before count json limit delayed
+  local name="$1" command="$2" before count json limit delayed ratio
   before="$(requests)"
   eval "${PAIR_TIMER_BEFORE:-true}"
   $command >/dev/null
   count=$(($(requests) - before))
   json="$(pair "env VARO_GATEWAY_URL=$proxy_url $command" "$command")"
-  limit=$(python3 -c 'import json,sys; r=json.loads(sys.argv[1]); print(r["wall"]["b"]+(2+int(sys.argv[2]))*int(sys.argv[3])/1000)' "$json" "$count" "$rtt_ms")
-  delayed=$(figure "$json" wall a)
-  row "$name at ${rtt_ms} ms round trip ($count requests), wall" "$(awk -v l="$limit" 'BEGIN{printf "%.3g ms", l*1000}')" \
-    "$(awk -v d="$delayed" 'BEGIN{printf "%.3g ms", d*1000}')" "$(awk -v d="$delayed" -v l="$limit" 'BEGIN{printf "%.2f", d/l}')" "<=1.10"
+  # Pair by pair: the delayed run against the undelayed one plus the round trips.
+  read -r limit delayed ratio < <(python3 -c '
+import json, statistics, sys
+pairs = json.loads(sys.argv[1])["wall"]["pairs"]
+extra = (2 + int(sys.argv[2])) * float(sys.argv[3]) / 1000
+print(statistics.median(b + extra for _, b in pairs) * 1000, statistics.median(a for a, _ in pairs) * 1000,
+      statistics.median(a / (b + extra) for a, b in pairs))' "$json" "$count" "$rtt_ms")
+  row "$name at ${rtt_ms} ms round trip ($count requests), wall" "$(printf '%.0f ms' "$limit")" \
+    "$(printf '%.0f ms' "$delayed")" "$(printf '%.2f' "$ratio")" "<=1.10"
 }
 round_trip_row "varo-cli status" "${status[*]}"
 # apply: the demo user is made due for a certificate again before each run (not timed).
@@ -125,15 +131,13 @@ round_trip_row "varo-cli apply" "$cli apply --id $id --password-file $work/passw
 unset PAIR_TIMER_BEFORE
 
 # --- the desktop window against a bare Qt window with the same text and font -------------------
-window_pair() {
-  pair "env VARO_FIRST_PAINT_EXIT=1 $build/src/app/varo --gateway $url --gateway-key $VARO_GATEWAY_KEY --ca-file $VARO_CA_FILE" \
-    "env VARO_FIRST_PAINT_EXIT=1 $build/bench/bare_window"
-}
-pair_rows "varo window vs bare Qt window (offscreen)" "$(QT_QPA_PLATFORM=offscreen window_pair)" paint:'<=1.20' rss:'<=1.50'
+varo_window="env VARO_FIRST_PAINT_EXIT=1 $build/src/app/varo --gateway $url --gateway-key $VARO_GATEWAY_KEY --ca-file $VARO_CA_FILE"
+bare_window="env VARO_FIRST_PAINT_EXIT=1 $build/bench/bare_window"
+pair_rows "varo window vs bare Qt window (offscreen)" \
+  "$(QT_QPA_PLATFORM=offscreen pair "$varo_window" "$bare_window")" paint:'<=1.20' rss:'<=1.50'
 if command -v xvfb-run >/dev/null; then
-  export -f window_pair pair
-  export runs bench build url
-  json="$(QT_QPA_PLATFORM=xcb xvfb-run -a -s "-screen 0 1280x900x24" bash -c window_pair)"
+  json="$(QT_QPA_PLATFORM=xcb xvfb-run -a -s "-screen 0 1280x900x24" \
+    python3 "$bench/pair_timer.py" "$runs" "$varo_window" "$bare_window")"
   pair_rows "varo window vs bare Qt window (X11, Xvfb)" "$json" paint:'<=1.20' rss:'<=1.50'
 fi
 
