@@ -13,7 +13,9 @@ def medians(report):
     for entry in report["benchmarks"]:
         if entry.get("error_occurred"):
             continue
-        name = entry.get("run_name", entry["name"])
+        # Drop the suffixes the options add: "/real_time", "/iterations:3".
+        name = "/".join(part for part in entry.get("run_name", entry["name"]).split("/")
+                        if part != "real_time" and not part.startswith("iterations:"))
         if entry.get("aggregate_name") == "median" or name not in found:
             found[name] = entry
     return found

@@ -147,7 +147,8 @@ for program in "${gbench[@]}"; do
   [[ "$program" == ui_stall ]] && repetitions=1
   "$build/bench/$program" --benchmark_repetitions="$repetitions" --benchmark_report_aggregates_only=true \
     --benchmark_format=json >"$work/$program.json" 2>/dev/null
-  python3 "$bench/gbench_rows.py" "$program" "$work/$program.json" >>"$rows"
+  python3 "$bench/gbench_rows.py" "$program" "$work/$program.json" >>"$rows" ||
+    row "$program" "-" "failed" "-" "-"
 done
 
 # --- the table -----------------------------------------------------------------------------------
