@@ -1,31 +1,24 @@
 #include "FirstPaintExit.h"
 
-#include <QEvent>
-#include <QTimer>
-#include <QWidget>
+#include <QtGlobal>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
 
-void FirstPaintExit::watchIfAsked(QWidget *window) {
-  if (qEnvironmentVariableIsEmpty("VARO_FIRST_PAINT_EXIT")) return;
-  window->installEventFilter(new FirstPaintExit(window));
-}
+#include "AfterFirstPaint.h"
 
-bool FirstPaintExit::eventFilter(QObject *watched, QEvent *event) {
-  if (event->type() == QEvent::Paint) {
-    watched->removeEventFilter(this);
-    // Queued: the paint itself completes first.
-    QTimer::singleShot(0, &FirstPaintExit::reportAndExit);
-  }
-  return false;
-}
-
-void FirstPaintExit::reportAndExit() {
+namespace {
+void reportAndExit() {
   timespec now{};
   clock_gettime(CLOCK_MONOTONIC, &now);
   std::printf("first-paint-ns %lld\n",
               static_cast<long long>(now.tv_sec) * 1000000000LL + now.tv_nsec);
   std::fflush(stdout);
   std::_Exit(0);
+}
+}  // namespace
+
+void FirstPaintExit::watchIfAsked(QWidget *window) {
+  if (qEnvironmentVariableIsEmpty("VARO_FIRST_PAINT_EXIT")) return;
+  AfterFirstPaint::run(window, reportAndExit);
 }
