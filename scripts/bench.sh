@@ -3,10 +3,10 @@
 # prints one table: measure, anchor, ours, ratio (ours/anchor, median of pair ratios or of
 # medians), goal and whether it is met. Whole processes are timed in pairs, ours and the anchor
 # in turn (bench/pair_timer.py). Absolute figures move with the machine's load; the ratios count.
-# Usage: bash scripts/bench.sh [runs]   (default 5; VARO_BENCH_SKIP_GBENCH=1 skips bench/ programs)
+# Usage: bash scripts/bench.sh [runs]   (default 7; VARO_BENCH_SKIP_GBENCH=1 skips bench/ programs)
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
-runs="${1:-5}"
+runs="${1:-7}"
 build="$root/build-bench"
 bench="$root/bench"
 launcher=()
@@ -30,7 +30,7 @@ trap cleanup EXIT
 gateway="$build/devgateway/varo-devgateway"
 "$gateway" serve --data "$work/gateway" --listen 127.0.0.1:0 >"$work/gateway.out" 2>"$work/gateway.log" &
 pids+=($!)
-for _ in $(seq 1 600); do grep -q '^VARO_CA_FILE=' "$work/gateway.out" && break; sleep 0.1; done
+for _ in $(seq 1 600); do grep -qs '^VARO_CA_FILE=' "$work/gateway.out" && break; sleep 0.1; done
 value() { sed -n "s/^$1=//p" "$work/gateway.out" | head -n1; }
 [[ -n "$(value VARO_CA_FILE)" ]] || { echo "bench: the development gateway did not start" >&2; exit 1; }
 url="$(value VARO_GATEWAY_URL)"
@@ -105,7 +105,7 @@ rtt_ms=50
 gateway_port="${url#https://127.0.0.1:}" gateway_port="${gateway_port%%/*}"
 python3 -u "$bench/delay_proxy.py" "$gateway_port" "$rtt_ms" >"$work/proxy.out" &
 pids+=($!)
-for _ in $(seq 1 100); do grep -q '^PORT ' "$work/proxy.out" && break; sleep 0.1; done
+for _ in $(seq 1 100); do grep -qs '^PORT ' "$work/proxy.out" && break; sleep 0.1; done
 proxy_url="${url/127.0.0.1:$gateway_port/127.0.0.1:$(sed -n 's/^PORT //p' "$work/proxy.out")}"
 round_trip_row() {
   local name="$1" command="$2" before count json limit delayed ratio
@@ -131,14 +131,16 @@ round_trip_row "varo-cli apply" "$cli apply --id $id --password-file $work/passw
 unset PAIR_TIMER_BEFORE
 
 # --- the desktop window against a bare Qt window with the same text and font -------------------
+# Both end at their first paint, so their CPU time is the CPU spent up to it: the steadier figure
+# on a busy machine.
 varo_window="env VARO_FIRST_PAINT_EXIT=1 $build/src/app/varo --gateway $url --gateway-key $VARO_GATEWAY_KEY --ca-file $VARO_CA_FILE"
 bare_window="env VARO_FIRST_PAINT_EXIT=1 $build/bench/bare_window"
 pair_rows "varo window vs bare Qt window (offscreen)" \
-  "$(QT_QPA_PLATFORM=offscreen pair "$varo_window" "$bare_window")" paint:'<=1.20' rss:'<=1.50'
+  "$(QT_QPA_PLATFORM=offscreen pair "$varo_window" "$bare_window")" paint:'<=1.20' cpu rss:'<=1.50'
 if command -v xvfb-run >/dev/null; then
   json="$(QT_QPA_PLATFORM=xcb xvfb-run -a -s "-screen 0 1280x900x24" \
     python3 "$bench/pair_timer.py" "$runs" "$varo_window" "$bare_window")"
-  pair_rows "varo window vs bare Qt window (X11, Xvfb)" "$json" paint:'<=1.20' rss:'<=1.50'
+  pair_rows "varo window vs bare Qt window (X11, Xvfb)" "$json" paint:'<=1.20' cpu rss:'<=1.50'
 fi
 
 # --- the Google Benchmark programs, each with the anchor it carries ----------------------------
