@@ -1,10 +1,11 @@
 #include <QApplication>
 #include <QMainWindow>
-#include <QTimer>
 #include <cstring>
 
+#include "AfterFirstPaint.h"
 #include "AppIdentity.h"
 #include "ApplicationOptions.h"
+#include "FirstPaintExit.h"
 #include "client/ClientContext.h"
 #include "common/ProcessSetup.h"
 #include "controller/AppDelegate.h"
@@ -13,6 +14,9 @@
 #include "controller/SingleInstance.h"
 
 namespace {
+// Start-up still runs when no paint comes (a start minimised).
+constexpr int kStartFallbackMs = 1000;
+
 void bringToFront(QMainWindow *window) {
   window->setWindowState((window->windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
   window->show();
@@ -46,7 +50,6 @@ int main(int argc, char *argv[]) {
   ClientContext context;
   ApplicationOptions::applyOrExit(QApplication::arguments(), context);
 
-  QtTranslations::install(&app);
   SingleInstance instance;
   if (instance.handToRunning()) return 0;
   instance.listen();
@@ -56,9 +59,17 @@ int main(int argc, char *argv[]) {
                    [&delegate] { bringToFront(delegate.window()); });
   SessionEnding ending;
   QObject::connect(&ending, &SessionEnding::endRequested, &delegate, &AppDelegate::endSession);
+  FirstPaintExit::watchIfAsked(delegate.window());
   delegate.window()->show();
-  // Start-up runs inside the event loop so that ending the application ends the loop.
-  QTimer::singleShot(0, &delegate, &AppDelegate::applicationDidFinishLaunching);
+  // Start-up (translations, the version check at the gateway) waits for the window's first
+  // paint, inside the event loop so that ending the application ends the loop.
+  AfterFirstPaint::run(
+      delegate.window(),
+      [&app, &delegate] {
+        QtTranslations::install(&app);
+        delegate.applicationDidFinishLaunching();
+      },
+      kStartFallbackMs);
   const int code = QApplication::exec();
   delegate.applicationWillTerminate();
   return code;
