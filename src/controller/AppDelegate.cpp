@@ -75,7 +75,11 @@ AppDelegate::AppDelegate(ClientContext &context, QObject *parent)
                              ui.txtUserIdNo},
       DesktopFlowHost::Hooks{[this](const QString &cn) { doDepCert(cn); },
                              [this] { setBtnStatus(); },
-                             [this](const QString &cn) { doQryClntCertInfo(cn, true); }});
+                             [this](const QString &cn) { doQryClntCertInfo(cn, true); },
+                             [this](const QString &path) {
+                               installation_->replaceRenewed(
+                                   path, getVAROlib().getCurrentPfxFilePwd().value_or(QString()));
+                             }});
   flows_ = std::make_unique<CertificateFlows>(lib, *flowHost_);
   installation_ = std::make_unique<BrowserInstallation>(lib, *sheets_, *alerts_, *pfxFileSheets_);
   connectActions();

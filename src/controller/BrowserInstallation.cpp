@@ -23,6 +23,10 @@ int32_t BrowserInstallation::doRmvDepCert(const QString &cn) {
   return flow_->doRmvDepCert(cn);
 }
 
+void BrowserInstallation::replaceRenewed(const QString &pfxFilePath, const QString &pfxFilePwd) {
+  flow_->replaceRenewed(pfxFilePath, pfxFilePwd);
+}
+
 QWidget *BrowserInstallation::mainWindow() {
   return sheets_.window();
 }

@@ -20,6 +20,8 @@ class BrowserInstallation : public DeploymentHost {
 
   int32_t doDepCert(const QString &cn);
   int32_t doRmvDepCert(const QString &cn);
+  // The browsers holding the certificate a renewal replaced get the renewed file instead.
+  void replaceRenewed(const QString &pfxFilePath, const QString &pfxFilePwd);
 
   VAROLib &getVAROlib() override { return lib_; }
   QWidget *mainWindow() override;

@@ -135,6 +135,10 @@ void DesktopFlowHost::issued(const QString &cn, const QString &message, int32_t)
   hooks_.deploy(cn);
 }
 
+void DesktopFlowHost::renewed(const QString &path) {
+  hooks_.replaceRenewed(path);
+}
+
 void DesktopFlowHost::statusChanged() {
   hooks_.statusChanged();
 }

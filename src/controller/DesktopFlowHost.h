@@ -26,6 +26,7 @@ class DesktopFlowHost : public FlowHost, public SavePfxWindowControllerDelegate 
     std::function<void(const QString &cn)> deploy;
     std::function<void()> statusChanged;
     std::function<void(const QString &cn)> showClientCert;
+    std::function<void(const QString &path)> replaceRenewed;
   };
   struct Parts {
     VAROLib &lib;
@@ -50,6 +51,7 @@ class DesktopFlowHost : public FlowHost, public SavePfxWindowControllerDelegate 
   void failed(int32_t code, const std::optional<QString> &errMsg) override;
   void notify(const QString &message, int32_t code) override;
   void issued(const QString &cn, const QString &message, int32_t certId) override;
+  void renewed(const QString &path) override;
   void statusChanged() override;
   void activationEnded(const QString &cn) override;
 

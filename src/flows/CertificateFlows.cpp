@@ -90,6 +90,7 @@ void CertificateFlows::activated(const QString &cn, int32_t certId, int32_t resu
   } else {
     host_.progress(texts.progress);
     host_.progressEnded();
+    if (texts.flow == UnfinishedIssuance::Flow::Renew) host_.renewed(saved.path);
     host_.issued(cn, withPrevious(texts.done, saved), certId);
   }
   host_.statusChanged();

@@ -58,6 +58,8 @@ class FlowHost {
   virtual void notify(const QString &message, int32_t code = 0) = 0;
   // The certificate is active; the message says so.
   virtual void issued(const QString &cn, const QString &message, int32_t certId) = 0;
+  // A renewed certificate was saved to path and activated, before it is announced.
+  virtual void renewed(const QString & /*path*/) {}
   // The function status may have changed (after an application or an activation).
   virtual void statusChanged() {}
   // After an application or renewal that reached its activation, successful or not.
