@@ -3,6 +3,7 @@
 #include <QFile>
 
 #include "common/BlockingWork.h"
+#include "common/FailureCauseText.h"
 #include "common/FileStore.h"
 #include "common/ResultCodes.h"
 #include "pki/CertInfoBuilder.h"
@@ -61,11 +62,13 @@ int32_t IssuedCertificateSaver::write(PKCS12 *p12) {
   if (path_.isEmpty() || !input_) return rc::kNoAnswer;
   const std::optional<QByteArray> der = Pkcs12Writer::der(p12);
   if (!der) return rc::kNoAnswer;
-  const auto kept = PreviousCertificateFile::keep(path_, input_->cert(), passwords_);
-  if (!kept.ok) return rc::kNoAnswer;
-  if (!FileStore::save(path_, der, FileStore::Access::OwnerOnly)) {
+  // A full disk or a size limit is told as such, whichever of the two writes it stopped.
+  Failure why;
+  const auto kept = PreviousCertificateFile::keep(path_, input_->cert(), passwords_, &why);
+  if (!kept.ok) return FailureCauseText::codeOfWriteFailure(why.cause);
+  if (!FileStore::save(path_, der, FileStore::Access::OwnerOnly, &why)) {
     if (kept.created) QFile::remove(*kept.path);
-    return rc::kNoAnswer;
+    return FailureCauseText::codeOfWriteFailure(why.cause);
   }
   previous_ = kept.path;
   return rc::kOk;

@@ -63,7 +63,8 @@ QString PreviousCertificateFile::keptName(const QString &path, const QString &ta
 
 PreviousCertificateFile::Kept PreviousCertificateFile::keep(const QString &path,
                                                             const X509 *newCert,
-                                                            const QStringList &passwords) {
+                                                            const QStringList &passwords,
+                                                            Failure *why) {
   if (!QFileInfo(path).isFile()) return {};
   const auto bytes = BoundedFile::read(path, BoundedFile::Kind::Document);
   if (!bytes) return {false, std::nullopt, false};
@@ -80,7 +81,8 @@ PreviousCertificateFile::Kept PreviousCertificateFile::keep(const QString &path,
   }
   const QString kept = keptName(path, tag);
   if (QFileInfo::exists(kept)) return {true, kept, false};
-  if (!FileStore::save(kept, *bytes, FileStore::Access::OwnerOnly)) {
+  if (!FileStore::save(kept, std::optional<QByteArray>(*bytes), FileStore::Access::OwnerOnly,
+                       why)) {
     return {false, std::nullopt, false};
   }
   return {true, kept, true};
