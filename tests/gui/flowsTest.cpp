@@ -215,7 +215,7 @@ class FlowsTest : public QObject {
     sheets_->expect("LoadPfxWindowController", [this, old, other](QDialog *d) {
       auto *sheet = static_cast<LoadPfxWindowController *>(d);
       QCOMPARE(sheet->lblPfxFilePath()->text(), old);
-      alerts_->script({"確定", "確定"});
+      alerts_->script({"確定", "確定", "取代"});  // saved over the old file: asked first
       sheet->txtPfxFilePwd()->setText("wrong");
       sheet->btnOkOnClick();  // refused: the sheet stays open
       sheet->lblPfxFilePath()->setText(other);
