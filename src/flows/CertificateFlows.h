@@ -31,6 +31,7 @@ class CertificateFlows {
   static int32_t certIdOf(const std::optional<CertInfo> &record);
 
  private:
+  std::function<void(int code, const FlowHost::Identity &)> identityAnswer(const QString &cn);
   void applyForCertificate(const QString &cn);
   void activateApplication(const QString &cn, const std::optional<CertInfo> &record, int code,
                            const FlowHost::SavedFile &saved);
