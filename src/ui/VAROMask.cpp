@@ -38,7 +38,6 @@ void VAROMask::showWithPrompt(const std::optional<QString> &prompt) {
   // What a screen reader says of the overlay and of its message is the message itself.
   lblPrompt_->setAccessibleName(lblPrompt_->text());
   setAccessibleName(lblPrompt_->text().isEmpty() ? kBusyName : lblPrompt_->text());
-  // An empty prompt would still paint its white strip across the window.
   lblPrompt_->setVisible(!lblPrompt_->text().isEmpty());
   if (!progressBar_) createProgressBar();
   progressBar_->setVisible(true);
@@ -69,9 +68,10 @@ void VAROMask::createPrompt() {
   font.setPointSize(kPromptPointSize);
   lblPrompt_->setFont(font);
   lblPrompt_->setAlignment(Qt::AlignCenter);
-  lblPrompt_->setAutoFillBackground(true);
+  // Black text straight on the veil: an opaque strip of its own would run across the whole
+  // window and show beside every dialog opened over the overlay.
+  lblPrompt_->setAutoFillBackground(false);
   QPalette palette = lblPrompt_->palette();
-  palette.setColor(QPalette::Window, Qt::white);
   palette.setColor(QPalette::WindowText, Qt::black);
   lblPrompt_->setPalette(palette);
   lblPrompt_->setTextInteractionFlags(Qt::NoTextInteraction);
