@@ -64,3 +64,9 @@ else()
 endif()
 add_custom_target(varo-docs ALL DEPENDS ${VARO_DOC_OUTPUTS})
 file(MAKE_DIRECTORY ${VARO_PACKAGING_OUT}/man)
+
+# The daily expiry reminder, a systemd user timer enabled for new users by its preset.
+install(FILES ${VARO_PACKAGING_DIR}/systemd/varo-reminder.service
+              ${VARO_PACKAGING_DIR}/systemd/varo-reminder.timer
+        DESTINATION lib/systemd/user)
+install(FILES ${VARO_PACKAGING_DIR}/systemd/50-varo.preset DESTINATION lib/systemd/user-preset)

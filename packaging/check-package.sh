@@ -44,6 +44,8 @@ expected=(
   /usr/share/bash-completion/completions/varo-cli
   /usr/share/doc/varo/copyright /usr/share/doc/varo/changelog.gz
   /usr/share/doc/varo/README.devgateway.md
+  /usr/lib/systemd/user/varo-reminder.service /usr/lib/systemd/user/varo-reminder.timer
+  /usr/lib/systemd/user-preset/50-varo.preset
 )
 for path in "${expected[@]}"; do
   grep -qx "$path" <<<"$contents" || fail "the package lacks $path"

@@ -6,7 +6,7 @@
 #include "AppIdentity.h"
 #include "ApplicationOptions.h"
 #include "client/ClientContext.h"
-#include "common/CoreDumps.h"
+#include "common/ProcessSetup.h"
 #include "controller/AppDelegate.h"
 #include "controller/QtTranslations.h"
 #include "controller/SessionEnding.h"
@@ -32,7 +32,7 @@ bool textOnly(int argc, char *argv[]) {
 }  // namespace
 
 int main(int argc, char *argv[]) {
-  CoreDumps::disable();
+  ProcessSetup::atStart();
   if (textOnly(argc, argv)) {
     QCoreApplication app(argc, argv);
     AppIdentity::nameApplication();

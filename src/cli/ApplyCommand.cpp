@@ -15,18 +15,39 @@ class ApplyCommand : public IssuingCommand {
  protected:
   void addIssuingOptions(QCommandLineParser &parser) const override {
     addSecretOption(parser, QStringLiteral("pin-file"), QStringLiteral("identity check PIN"));
-    parser.addOption(QCommandLineOption(QStringLiteral("birthday"), QStringLiteral("date of birth"),
+    parser.addOption(QCommandLineOption(QStringLiteral("birthday"),
+                                        QStringLiteral("date of birth (seen by others in ps)"),
                                         QStringLiteral("YYYYMMDD")));
+    addSecretOption(parser, QStringLiteral("birthday-file"),
+                    QStringLiteral("date of birth, YYYYMMDD"));
   }
   bool prepareIssuing(const QCommandLineParser &parser, SecretSource &secrets,
                       QString *problem) override {
-    if (!requireOption(parser, QStringLiteral("birthday"), &birthday_, problem)) return false;
+    if (!readBirthday(parser, secrets, problem)) return false;
     if (!RegexText::match(birthday_, QStringLiteral("[0-9]{8}"))) {
       *problem = QStringLiteral("--birthday 格式應為 YYYYMMDD");
       return false;
     }
     return readSecret(parser, secrets, QStringLiteral("pin-file"), QStringLiteral("PIN"), &pin_,
                       problem);
+  }
+  // Personal data: from a file, standard input or the terminal rather than the command line.
+  bool readBirthday(const QCommandLineParser &parser, SecretSource &secrets, QString *problem) {
+    if (parser.isSet(QStringLiteral("birthday"))) {
+      if (parser.isSet(QStringLiteral("birthday-file"))) {
+        *problem = QStringLiteral("--birthday 與 --birthday-file 只能擇一");
+        return false;
+      }
+      birthday_ = parser.value(QStringLiteral("birthday"));
+      return true;
+    }
+    const auto value =
+        secrets.read(optionalValue(parser, QStringLiteral("birthday-file")),
+                     QStringLiteral("出生日期 (YYYYMMDD)"), QStringLiteral("--birthday-file"),
+                     problem, SecretSource::Echo::On);
+    if (!value) return false;
+    birthday_ = value->trimmed();
+    return true;
   }
   int execute(CliOutput &out, ClientContext &context) override {
     VAROLib &lib = context.gateway();

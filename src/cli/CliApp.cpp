@@ -14,6 +14,7 @@ std::unique_ptr<CliCommand> makePasswdCommand();
 std::unique_ptr<CliCommand> makeAgreementCommand();
 std::unique_ptr<CliCommand> makeDeployCommand();
 std::unique_ptr<CliCommand> makeUndeployCommand();
+std::unique_ptr<CliCommand> makeDueCommand();
 
 std::vector<std::unique_ptr<CliCommand>> allCommands() {
   std::vector<std::unique_ptr<CliCommand>> commands;
@@ -26,6 +27,7 @@ std::vector<std::unique_ptr<CliCommand>> allCommands() {
   commands.push_back(makePasswdCommand());
   commands.push_back(makeDeployCommand());
   commands.push_back(makeUndeployCommand());
+  commands.push_back(makeDueCommand());
   commands.push_back(makeAgreementCommand());
   return commands;
 }

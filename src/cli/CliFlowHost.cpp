@@ -57,7 +57,13 @@ void CliFlowHost::askOldFile(const QString &cn, const QString &issuer, const QSt
 }
 
 void CliFlowHost::failed(int32_t code, const std::optional<QString> &errMsg) {
-  exitCode_ = failWith(messageFor(code, errMsg), code);
+  // The table's text carries the cause when the exchange failed.
+  const QString own = lib_.getErrMsg(code);
+  const bool known = own != QString::number(code);
+  exitCode_ = failWith(messageFor(code, errMsg  ? errMsg
+                                        : known ? std::optional(own)
+                                                : std::nullopt),
+                       code);
 }
 
 void CliFlowHost::notify(const QString &message, int32_t code) {

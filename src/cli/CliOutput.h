@@ -8,6 +8,7 @@
 class CliOutput {
  public:
   explicit CliOutput(bool json) : json_(json) {}
+  bool json() const { return json_; }
   void add(const QString &key, const QString &value);
   // A line printed as it is after the fields; in JSON, one entry of the array under the key.
   void addLine(const QString &key, const QString &line);

@@ -8,6 +8,7 @@
 #include "common/ResultCodes.h"
 #include "deployment/core/BrowserDeployment.h"
 #include "deployment/core/BrowserSelection.h"
+#include "flows/CertificateRecord.h"
 #include "platform/ApplicationRegistry.h"
 #include "platform/BrowserDiscovery.h"
 
@@ -86,6 +87,7 @@ class DeployCommand : public SignedInCommand {
     lib.setCurrentPfxFilePwd(pfxPassword_);
     const int32_t code = deployment.deployCert(path_, pfxPassword_, targets);
     if (code == rc::kOk) {
+      recordCertificateFile(path_, pfxPassword_);
       out.add(QStringLiteral("page"), deployment.lastPagePath().value_or(QString()));
       out.add(QStringLiteral("browsers"), identifiersOf(targets));
     }

@@ -11,7 +11,8 @@ int GatewaySession::checkVersion(VAROLib &lib) {
   std::optional<QString> unused;
   const int32_t code = lib.versionCheck(&unused);
   if (code == rc::kVersionNoAnswer) {
-    failWith(QStringLiteral("版本檢核失敗，請檢查您的網路連線狀態並在稍後再重新嘗試使用這個軟體"),
+    failWith(lib.withFailureCause(QStringLiteral(
+                 "版本檢核失敗，請檢查您的網路連線狀態並在稍後再重新嘗試使用這個軟體")),
              code);
   } else if (code != 0) {
     failWith(QStringLiteral("您目前使用的用戶端軟體版本過舊，將為您自動進行軟體更新"), code);
@@ -24,7 +25,9 @@ bool GatewaySession::open(const QString &id, const QString &password) {
   std::optional<QString> errMsg;
   const int32_t code = lib_.login(id, password, &errMsg);
   if (code != 0) {
-    failWith(errMsg && !errMsg->isEmpty() ? *errMsg : QStringLiteral("登入失敗"), code);
+    failWith(
+        errMsg && !errMsg->isEmpty() ? *errMsg : lib_.withFailureCause(QStringLiteral("登入失敗")),
+        code);
     return false;
   }
   signedIn_ = true;
@@ -36,7 +39,7 @@ bool GatewaySession::fnStatus(QString *status, int32_t *certCount, int32_t *effe
   const int32_t code = lib_.getFnStatus(lib_.getCn().value_or(QString("")), &text, certCount,
                                         effectCertCount, &errMsg);
   if (code != 0) {
-    failWith(QStringLiteral("無法取得憑證導引資訊"), code);
+    failWith(lib_.withFailureCause(QStringLiteral("無法取得憑證導引資訊")), code);
     return false;
   }
   *status = text.value_or(QString(""));

@@ -1,7 +1,9 @@
 #include "cli/IssuedCertificate.h"
 
 #include "cli/CliCommand.h"
+#include "common/FailureCauseText.h"
 #include "common/OutputPath.h"
+#include "flows/CertificateRecord.h"
 #include "flows/PasswordPolicy.h"
 
 std::optional<QString> IssuedCertificate::saveProblem(VAROLib &lib, const QString &path,
@@ -11,7 +13,9 @@ std::optional<QString> IssuedCertificate::saveProblem(VAROLib &lib, const QStrin
                                            PasswordPolicy::fromConfig(lib.getSvrCfg()))) {
     return problem;
   }
-  if (!OutputPath::canSave(path)) {
+  const Failure where = OutputPath::problem(path);
+  if (where.cause == FailureCause::SymbolicLink) return FailureCauseText::text(where);
+  if (where) {
     return QStringLiteral("無法將憑證檔儲存於 %1：請指定可寫入的資料夾中的檔案名稱").arg(path);
   }
   return std::nullopt;
@@ -30,6 +34,7 @@ void IssuedCertificate::print(CliOutput &out, const QString &path, int32_t certI
   out.add(QStringLiteral("certId"), QString::number(certId));
   std::optional<CertInfo> info;
   if (RSAUtility().loadPfx(path, password, &info) == 0 && info) {
+    recordCertificate(path, *info);
     for (const char *key : {"cn", "certUserId", "ou", "o", "subject", "serial", "notBefore",
                             "notAfter", "issuer", "certHash"}) {
       out.add(QString::fromLatin1(key), info->value(QString::fromLatin1(key)));

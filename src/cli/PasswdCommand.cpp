@@ -1,5 +1,6 @@
 #include "cli/CliCommand.h"
 #include "cli/SignedInCommand.h"
+#include "flows/CertificateRecord.h"
 #include "flows/PasswordPolicy.h"
 #include "gateway/VAROLib.h"
 
@@ -34,6 +35,7 @@ class PasswdCommand : public CliCommand {
     }
     const int32_t code = RSAUtility().changePwd(path_, oldPassword_, newPassword_);
     if (code != 0) return failWith(changePasswordFailure(code), code);
+    recordCertificateFile(path_, newPassword_);
     out.add(QStringLiteral("path"), path_);
     out.print();
     return kExitOk;

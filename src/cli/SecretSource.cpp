@@ -3,10 +3,11 @@
 #include <termios.h>
 #include <unistd.h>
 
-#include <QFile>
-#include <QFileInfo>
 #include <cstdio>
 #include <functional>
+
+#include "common/BoundedFile.h"
+#include "common/FailureCauseText.h"
 
 namespace {
 // A secret is one line; more than this without a line break is not a password file.
@@ -35,16 +36,19 @@ std::optional<QString> readLineFromStdin() {
   });
 }
 
-std::optional<QString> readLineFromFile(QFile &file) {
-  return firstLine([&file] {
-    char c = 0;
-    return file.getChar(&c) ? int(static_cast<unsigned char>(c)) : -1;
+std::optional<QString> readLineFromBytes(QByteArray &bytes) {
+  qsizetype at = 0;
+  const auto text = firstLine([&bytes, &at] {
+    return at < bytes.size() ? int(static_cast<unsigned char>(bytes.at(at++))) : -1;
   });
+  bytes.fill('\0');
+  return text;
 }
 
-std::optional<QString> askWithoutEcho(const QString &prompt) {
+std::optional<QString> ask(const QString &prompt, SecretSource::Echo echo) {
   fprintf(stderr, "%s: ", prompt.toUtf8().constData());
   fflush(stderr);
+  if (echo == SecretSource::Echo::On) return readLineFromStdin();
   termios old{};
   tcgetattr(STDIN_FILENO, &old);
   termios quiet = old;
@@ -59,7 +63,7 @@ std::optional<QString> askWithoutEcho(const QString &prompt) {
 
 std::optional<QString> SecretSource::read(const std::optional<QString> &fileOption,
                                           const QString &prompt, const QString &optionName,
-                                          QString *problem) {
+                                          QString *problem, Echo echo) {
   std::optional<QString> secret;
   if (fileOption && *fileOption == QStringLiteral("-")) {
     if (stdinUsed_) {
@@ -69,14 +73,16 @@ std::optional<QString> SecretSource::read(const std::optional<QString> &fileOpti
     stdinUsed_ = true;
     secret = readLineFromStdin();
   } else if (fileOption) {
-    QFile file(*fileOption);
-    if (QFileInfo(*fileOption).isDir() || !file.open(QIODevice::ReadOnly)) {
-      *problem = QStringLiteral("無法讀取 %1 指定的檔案").arg(optionName);
+    Failure why;
+    auto bytes = BoundedFile::read(*fileOption, BoundedFile::Kind::Secret, &why);
+    if (!bytes) {
+      *problem =
+          QStringLiteral("無法讀取 %1 指定的檔案：%2").arg(optionName, FailureCauseText::text(why));
       return std::nullopt;
     }
-    secret = readLineFromFile(file);
+    secret = readLineFromBytes(*bytes);
   } else if (isatty(STDIN_FILENO) && !stdinUsed_) {
-    secret = askWithoutEcho(prompt);
+    secret = ask(prompt, echo);
   } else {
     *problem = QStringLiteral("缺少 %1").arg(optionName);
     return std::nullopt;

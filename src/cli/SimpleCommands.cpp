@@ -5,6 +5,7 @@
 #include "cli/CliCommand.h"
 #include "cli/GatewaySession.h"
 #include "cli/SignedInCommand.h"
+#include "flows/CertificateRecord.h"
 #include "pki/RSAUtility.h"
 
 namespace {
@@ -87,6 +88,7 @@ class InfoCommand : public CliCommand {
     std::optional<CertInfo> info;
     const int32_t code = RSAUtility().loadPfx(path_, password_, &info);
     if (code != 0) return failWith(messageFor(code), code);
+    recordCertificate(path_, *info);
     for (const QString &key : kCertInfoKeys) out.add(key, info->value(key));
     out.print();
     return kExitOk;

@@ -2,10 +2,10 @@
 
 #include "cli/CliApp.h"
 #include "client/ClientContext.h"
-#include "common/CoreDumps.h"
+#include "common/ProcessSetup.h"
 
 int main(int argc, char *argv[]) {
-  CoreDumps::disable();
+  ProcessSetup::atStart();
   QCoreApplication app(argc, argv);
   QCoreApplication::setApplicationName(QStringLiteral("varo-cli"));
   ClientContext context;

@@ -6,11 +6,12 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QStandardPaths>
 #include <QStringDecoder>
 #include <cerrno>
 
+#include "common/AtomicFile.h"
+#include "common/BoundedFile.h"
 #include "common/RegexText.h"
 #include "common/SystemLog.h"
 
@@ -27,18 +28,6 @@ bool insidePrivateFolder(const QString &path) {
   const QString folder = QDir::cleanPath(FileStore::privateKeyFolder());
   return QDir::cleanPath(QFileInfo(path).absolutePath()) == folder;
 }
-
-// QSaveFile syncs before its rename too, but ignores the result.
-bool syncedToDisk(QSaveFile &file) {
-  const int fd = file.handle();
-  if (fd < 0) return false;
-  while (::fsync(fd) != 0) {
-    if (errno != EINTR) return false;
-  }
-  return true;
-}
-
-constexpr QFileDevice::Permissions kOwnerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
 }  // namespace
 
 QString FileStore::homePath() {
@@ -61,7 +50,8 @@ QString FileStore::privateKeyFolder() {
   return homePath() + QStringLiteral("/.zelp");
 }
 
-bool FileStore::save(const QString &path, const std::optional<QByteArray> &data, Access access) {
+bool FileStore::save(const QString &path, const std::optional<QByteArray> &data, Access access,
+                     Failure *why) {
   if (!data || data->isEmpty()) return false;
   const QString copy = normalised(path);
   if (copy.isEmpty()) return false;
@@ -69,15 +59,13 @@ bool FileStore::save(const QString &path, const std::optional<QByteArray> &data,
   SystemLog::write(logLine("save file to: %@", folder));
   // A bare file name has no folder part: it goes into the current folder.
   if (copy.contains(u'/')) makeDir(folder);
-
-  QSaveFile file(path);
-  if (!file.open(QIODevice::WriteOnly)) return false;
-  if (access == Access::OwnerOnly || insidePrivateFolder(path)) {
-    if (!file.setPermissions(kOwnerOnly)) return false;
-  }
+  const bool ownerOnly = access == Access::OwnerOnly || insidePrivateFolder(path);
   // Every step is checked before the rename: a full disk must never replace a good file
-  // with a short one. Leaving without commit() discards the temporary file.
-  return file.write(*data) == data->size() && file.flush() && syncedToDisk(file) && file.commit();
+  // with a short one.
+  const Failure failure = AtomicFile::write(
+      path, *data, ownerOnly ? AtomicFile::Mode::OwnerOnly : AtomicFile::Mode::Default);
+  if (why) *why = failure;
+  return !failure;
 }
 
 bool FileStore::save(const QString &path, const QByteArray &data, Access access) {
@@ -99,24 +87,7 @@ std::optional<QString> FileStore::readText(const QString &path) {
 }
 
 std::optional<QByteArray> FileStore::read(const QString &path) {
-  QFile file(path);
-  if (QFileInfo(path).isDir() || !file.open(QIODevice::ReadOnly)) return std::nullopt;
-  return file.readAll();
-}
-
-std::optional<QByteArray> FileStore::read(const QString &path, qint64 maxBytes) {
-  QFile file(path);
-  if (QFileInfo(path).isDir() || !file.open(QIODevice::ReadOnly)) return std::nullopt;
-  // A regular file is judged by its size; a device or pipe by reading one byte too many.
-  if (!file.isSequential() && file.size() > maxBytes) return std::nullopt;
-  QByteArray bytes;
-  while (bytes.size() <= maxBytes) {
-    const QByteArray chunk = file.read(maxBytes + 1 - bytes.size());
-    if (chunk.isEmpty()) break;
-    bytes += chunk;
-  }
-  if (bytes.size() > maxBytes || file.error() != QFileDevice::NoError) return std::nullopt;
-  return bytes;
+  return BoundedFile::read(path, BoundedFile::Kind::Document);
 }
 
 void FileStore::remove(const QString &path) {

@@ -4,6 +4,8 @@
 #include <QString>
 #include <optional>
 
+#include "common/FailureCause.h"
+
 // The user's well-known folders, the private working folder and whole-file reads and writes.
 class FileStore {
  public:
@@ -19,14 +21,14 @@ class FileStore {
   // and synced to disk; any failure keeps the old file. A bare file name means the current
   // folder.
   // Folders on the way are created; files in the private working folder are always owner-only.
+  // A path that is a symbolic link is refused. *why tells a full disk or a file-size limit.
   static bool save(const QString &path, const std::optional<QByteArray> &data,
-                   Access access = Access::Default);
+                   Access access = Access::Default, Failure *why = nullptr);
   static bool save(const QString &path, const QByteArray &data, Access access = Access::Default);
   static bool save(const QString &path, const QString &text, Access access = Access::Default);
   static std::optional<QString> readText(const QString &path);
+  // Through BoundedFile, as a document of any kind.
   static std::optional<QByteArray> read(const QString &path);
-  // None also when the file holds more than maxBytes; never reads more than that.
-  static std::optional<QByteArray> read(const QString &path, qint64 maxBytes);
   static void remove(const QString &path);
   static void removeMatching(const QString &folder, const QString &pattern);
   static void makeDir(const QString &folder);

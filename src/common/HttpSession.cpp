@@ -6,8 +6,8 @@
 #include <openssl/ssl.h>
 #include <openssl/x509.h>
 
-#include <QFile>
-
+#include "common/BoundedFile.h"
+#include "common/LastFailure.h"
 #include "common/WaitingHook.h"
 
 namespace {
@@ -31,24 +31,78 @@ using CurlSlist = std::unique_ptr<curl_slist, Deleter<curl_slist_free_all>>;
 using Bio = std::unique_ptr<BIO, Deleter<BIO_free>>;
 using Store = std::unique_ptr<X509_STORE, Deleter<X509_STORE_free>>;
 
-// The system's trust store plus the extra anchors, parsed once for the session.
-Store buildTrustStore(const std::optional<QString> &caFile) {
+// The system's trust store plus the extra anchors, parsed once for the session. An extra
+// file that cannot be used is the session's problem: no request goes out without it.
+Store buildTrustStore(const std::optional<QString> &caFile, Failure *problem) {
   Store store(X509_STORE_new());
   if (!store) return store;
   X509_STORE_set_default_paths(store.get());
   if (caFile) {
-    QFile file(*caFile);
-    const QByteArray pem = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-    Bio bio(BIO_new_mem_buf(pem.constData(), int(pem.size())));
+    Failure readProblem;
+    const auto pem = BoundedFile::read(*caFile, BoundedFile::Kind::CaBundle, &readProblem);
+    if (!pem) {
+      *problem = readProblem.cause == FailureCause::FileTooLarge
+                     ? readProblem
+                     : Failure{FailureCause::CaFileMissing, *caFile};
+    }
+    Bio bio(pem ? BIO_new_mem_buf(pem->constData(), int(pem->size())) : nullptr);
+    int added = 0;
     while (bio) {
       X509 *cert = PEM_read_bio_X509(bio.get(), nullptr, nullptr, nullptr);
       if (!cert) break;
-      X509_STORE_add_cert(store.get(), cert);
+      if (X509_STORE_add_cert(store.get(), cert) == 1) ++added;
       X509_free(cert);
     }
+    if (pem && added == 0) *problem = Failure{FailureCause::CaFileNotPem, *caFile};
   }
   ERR_clear_error();
   return store;
+}
+
+// The host of a URL for a message (never its path: a session URL carries the session).
+QString hostOf(const QByteArray &url) {
+  CURLU *parsed = curl_url();
+  QString host;
+  char *part = nullptr;
+  if (parsed && curl_url_set(parsed, CURLUPART_URL, url.constData(), 0) == CURLUE_OK &&
+      curl_url_get(parsed, CURLUPART_HOST, &part, 0) == CURLUE_OK) {
+    host = QString::fromUtf8(part);
+  }
+  curl_free(part);
+  curl_url_cleanup(parsed);
+  return host;
+}
+
+Failure classify(CURLcode code, const QByteArray &url, const std::optional<QString> &caFile) {
+  const QString host = hostOf(url);
+  switch (code) {
+    case CURLE_COULDNT_RESOLVE_HOST:
+    case CURLE_COULDNT_RESOLVE_PROXY:
+      return {FailureCause::NameNotResolved, host};
+    case CURLE_COULDNT_CONNECT:
+      return {FailureCause::ConnectionRefused, host};
+    case CURLE_OPERATION_TIMEDOUT:
+      return {FailureCause::TimedOut, host};
+    case CURLE_PEER_FAILED_VERIFICATION:
+      return {FailureCause::TlsUntrusted, caFile.value_or(QString())};
+    case CURLE_SSL_CACERT_BADFILE:
+      return {FailureCause::CaFileMissing, caFile.value_or(QString())};
+    case CURLE_SSL_CONNECT_ERROR:
+      return {FailureCause::TlsFailed, host};
+    case CURLE_UNSUPPORTED_PROTOCOL:
+    case CURLE_URL_MALFORMAT:
+      return {FailureCause::NotHttpsUrl, QString::fromUtf8(url)};
+    case CURLE_FILESIZE_EXCEEDED:
+    case CURLE_WRITE_ERROR:
+      return {FailureCause::ReplyTooLarge, QString()};
+    case CURLE_GOT_NOTHING:
+    case CURLE_SEND_ERROR:
+    case CURLE_RECV_ERROR:
+    case CURLE_PARTIAL_FILE:
+      return {FailureCause::ConnectionLost, host};
+    default:
+      return {FailureCause::OtherTransport, QString::number(int(code))};
+  }
 }
 
 // Every new TLS connection verifies against the session's store instead of reloading files.
@@ -100,9 +154,9 @@ void HttpSession::initLibraries() {
 }
 
 HttpSession::HttpSession(const std::optional<QString> &caFile)
-    : handles_(std::make_unique<Handles>()) {
+    : handles_(std::make_unique<Handles>()), caFile_(caFile) {
   initLibraries();
-  handles_->store = buildTrustStore(caFile);
+  handles_->store = buildTrustStore(caFile, &storeProblem_);
   handles_->multi.reset(curl_multi_init());
   handles_->easy.reset(curl_easy_init());
   CURL *h = handles_->easy.get();
@@ -133,6 +187,10 @@ std::optional<QByteArray> HttpSession::send(const Request &request) {
   if (runningOnThisThread()) return std::nullopt;
   std::lock_guard lock(mutex_);
   OwnerMark mark(&owner_);
+  if (storeProblem_) {
+    LastFailure::set(storeProblem_);
+    return std::nullopt;
+  }
   return run(request);
 }
 
@@ -199,7 +257,14 @@ std::optional<QByteArray> HttpSession::run(const Request &request) {
   curl_easy_getinfo(h, CURLINFO_NUM_CONNECTS, &opened);
   curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);
   connections_ += opened;
-  if (!ok || result != CURLE_OK) return std::nullopt;
-  if (request.kind == Kind::Document && (status < 200 || status > 299)) return std::nullopt;
+  if (!ok || result != CURLE_OK) {
+    LastFailure::set(ok ? classify(result, request.url, caFile_)
+                        : Failure{FailureCause::OtherTransport, QStringLiteral("multi")});
+    return std::nullopt;
+  }
+  if (request.kind == Kind::Document && (status < 200 || status > 299)) {
+    LastFailure::set({FailureCause::HttpStatus, QString::number(status)});
+    return std::nullopt;
+  }
   return std::move(sink.body);
 }

@@ -9,6 +9,8 @@
 #include <optional>
 #include <thread>
 
+#include "common/FailureCause.h"
+
 // One kept libcurl handle: consecutive requests reuse one TCP/TLS connection, cookies live in
 // memory for the life of the session, the trust store is built once. HTTPS only, TLS 1.2 at
 // least, server certificate always verified. One request at a time; any thread may use it.
@@ -38,7 +40,7 @@ class HttpSession {
   HttpSession(const HttpSession &) = delete;
   HttpSession &operator=(const HttpSession &) = delete;
 
-  // The body, or none when nothing usable came back.
+  // The body, or none when nothing usable came back (its cause noted in LastFailure).
   std::optional<QByteArray> send(const Request &request);
   // True while this thread runs a request on it (a request started from the waiting hook).
   bool runningOnThisThread() const { return owner_.load() == std::this_thread::get_id(); }
@@ -51,6 +53,8 @@ class HttpSession {
   std::optional<QByteArray> run(const Request &request);
 
   std::unique_ptr<Handles> handles_;
+  std::optional<QString> caFile_;
+  Failure storeProblem_;  // the extra anchors cannot be used
   std::mutex mutex_;
   std::atomic<std::thread::id> owner_{};
   std::atomic<int64_t> connections_{0};

@@ -34,4 +34,9 @@ inline constexpr int32_t kApplyFailed = 55015;
 inline constexpr int32_t kRenewRefused = 55201;
 // Ours: the gateway refused a certificate query.
 inline constexpr int32_t kQueryCertRefused = 54501;
+// Ours: a file could not be written (the old one stays) because the disk is full, the
+// process's file-size limit was reached, or the path is a symbolic link.
+inline constexpr int32_t kWriteDiskFull = 52113;
+inline constexpr int32_t kWriteFileSizeLimit = 52115;
+inline constexpr int32_t kWriteThroughLink = 52117;
 }  // namespace rc

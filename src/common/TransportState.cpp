@@ -3,21 +3,30 @@
 #include <openssl/err.h>
 #include <openssl/pem.h>
 
-#include <QFile>
 #include <QFileInfo>
 
+#include "common/BoundedFile.h"
 #include "common/GatewaySettings.h"
+#include "common/LastFailure.h"
 
 namespace {
 std::shared_ptr<EVP_PKEY> parsePublicKey(const QString &path) {
-  QFile file(path);
-  if (!file.open(QIODevice::ReadOnly)) return nullptr;
-  const QByteArray pem = file.readAll();
-  std::unique_ptr<BIO, decltype(&BIO_free)> bio(BIO_new_mem_buf(pem.constData(), int(pem.size())),
+  const auto pem = BoundedFile::read(path, BoundedFile::Kind::GatewayKey);
+  if (!pem) return nullptr;
+  std::unique_ptr<BIO, decltype(&BIO_free)> bio(BIO_new_mem_buf(pem->constData(), int(pem->size())),
                                                 BIO_free);
   EVP_PKEY *key = bio ? PEM_read_bio_PUBKEY(bio.get(), nullptr, nullptr, nullptr) : nullptr;
   if (!key) return nullptr;
   return std::shared_ptr<EVP_PKEY>(key, EVP_PKEY_free);
+}
+
+// Why no key could be had from the setting.
+Failure keyProblem(const std::optional<QString> &path) {
+  if (path && QFileInfo(*path).isFile() &&
+      QFileInfo(*path).size() > BoundedFile::limit(BoundedFile::Kind::GatewayKey)) {
+    return {FailureCause::FileTooLarge, *path};
+  }
+  return {FailureCause::GatewayKeyMissing, path.value_or(QString())};
 }
 }  // namespace
 
@@ -69,6 +78,7 @@ EVP_PKEY *TransportState::gatewayPublicKey() {
     keyOrigin_ = origin;
   }
   ERR_clear_error();
+  if (!key_) LastFailure::set(keyProblem(path));
   if (!key_ || EVP_PKEY_up_ref(key_.get()) != 1) return nullptr;
   return key_.get();
 }

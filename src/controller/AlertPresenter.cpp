@@ -2,8 +2,58 @@
 
 #include <QMainWindow>
 
+#include "common/ResultCodes.h"
+#include "controller/IdleCountdownView.h"
+#include "gateway/VAROLib.h"
 #include "ui/VAROMask.h"
 #include "ui/WaitingAlert.h"
+
+namespace {
+const QString kAlertTitle = QStringLiteral("提示訊息");
+const QString kConfirmTitle = QStringLiteral("確認資訊");
+const QString kOkButton = QStringLiteral("好");
+const QString kCancelButton = QStringLiteral("取消");
+const QString kUnknownError = QStringLiteral("不明的錯誤(錯誤代碼 %1)");
+const QString kWaitPrompt = QStringLiteral("處理中，請稍候...");
+}  // namespace
+
+AlertPresenter::AlertPresenter(QMainWindow *window, VAROLib &lib)
+    : window_(window), lib_(lib), idleView_(std::make_unique<IdleCountdownView>(window)) {}
+
+AlertPresenter::~AlertPresenter() = default;
+
+// ====================================================================================== alerts
+
+void AlertPresenter::doAlert(const QString &message) {
+  doAlert(kAlertTitle, message);
+}
+
+void AlertPresenter::doAlert(const QString &title, const QString &message) {
+  runAlert(title, message, {kOkButton});
+}
+
+bool AlertPresenter::doConfirm(const QString &message) {
+  return doConfirm(kConfirmTitle, message);
+}
+
+bool AlertPresenter::doConfirm(const QString &title, const QString &message) {
+  return runAlert(title, message, {kOkButton, kCancelButton}) == WaitingAlert::kFirstButton;
+}
+
+void AlertPresenter::showErrMsg(int32_t code) {
+  if (code == rc::kOk) return;
+  QString text = lib_.getErrMsg(code);
+  if (text == QString::number(code)) text = kUnknownError.arg(code);
+  doAlert(text);
+}
+
+void AlertPresenter::showErrMsg(int32_t code, const std::optional<QString> &errMsg2) {
+  if (!errMsg2 || errMsg2->isEmpty()) {
+    showErrMsg(code);
+    return;
+  }
+  doAlert(*errMsg2);
+}
 
 int AlertPresenter::runAlert(const QString &title, const QString &message,
                              const QStringList &buttons) {
@@ -14,6 +64,8 @@ int AlertPresenter::runAlert(const QString &title, const QString &message,
   --alertDepth_;
   return code;
 }
+
+// ===================================================================================== overlay
 
 VAROMask *AlertPresenter::ensureMask() {
   if (!mask_) mask_ = new VAROMask(window_->centralWidget());
@@ -26,10 +78,12 @@ void AlertPresenter::showMask(const std::optional<QString> &prompt) {
 
 void AlertPresenter::showIdle(const QString &prompt) {
   ensureMask()->showIdle(prompt);
+  idleView_->show(prompt);
 }
 
 void AlertPresenter::hideMask() {
   if (mask_) mask_->hide();
+  idleView_->hide();
 }
 
 bool AlertPresenter::busyShowing() const {
@@ -38,4 +92,10 @@ bool AlertPresenter::busyShowing() const {
 
 bool AlertPresenter::idleShowing() const {
   return mask_ && mask_->idleMode();
+}
+
+bool AlertPresenter::raiseWaitOverlay() {
+  if (busyShowing()) return false;
+  showMask(kWaitPrompt);
+  return true;
 }

@@ -1,20 +1,44 @@
 #include "controller/DesktopFlowHost.h"
 
+#include <QLineEdit>
+
 #include "checks/QORBirthdayWindow.h"
 #include "checks/UserAgreementWindowController.h"
-#include "controller/AppDelegate.h"
+#include "common/RegexText.h"
+#include "common/SystemLog.h"
+#include "controller/AlertPresenter.h"
+#include "controller/CurrentPfxFile.h"
+#include "controller/PfxFileSheets.h"
+#include "flows/CertificateRecord.h"
+#include "flows/PasswordPolicy.h"
+#include "gateway/VAROLib.h"
+
+namespace {
+void logHandler(const SheetPresenter::SheetHandler &handler) {
+  SystemLog::write(handler ? QStringLiteral("handler is not nil")
+                           : QStringLiteral("handler is nil before pass to next function!!"));
+}
+}  // namespace
+
+// ==================================================================== agreement and identity
 
 void DesktopFlowHost::askAgreement(std::function<void(int code)> done) {
-  controller_.showUserAgreement([this, done = std::move(done)](int code) {
-    if (auto *sheet = controller_.userAgreementWindowController_.data()) sheet->deleteLater();
+  showUserAgreement([this, done = std::move(done)](int code) {
+    if (auto *sheet = userAgreementWindowController_.data()) sheet->deleteLater();
     done(code);
   });
 }
 
+void DesktopFlowHost::showUserAgreement(SheetPresenter::SheetHandler handler) {
+  auto *sheet = parts_.sheets.replaceDialog(userAgreementWindowController_);
+  logHandler(handler);
+  parts_.sheets.beginSheet(sheet, std::move(handler));
+}
+
 void DesktopFlowHost::askIdentity(std::function<void(int code, const Identity &)> done) {
-  controller_.showPAXIdVerifyDialog([this, done = std::move(done)](int code) {
-    if (auto *sheet = controller_.userAgreementWindowController_.data()) sheet->deleteLater();
-    QORBirthdayWindow *check = controller_.qorBirthdayWindowController_.data();
+  showPAXIdVerifyDialog([this, done = std::move(done)](int code) {
+    if (auto *sheet = userAgreementWindowController_.data()) sheet->deleteLater();
+    QORBirthdayWindow *check = qorBirthdayWindowController_.data();
     Identity identity;
     if (code == kConfirmed && !check) code = -1;  // nothing to read: the flow stays
     if (code == kConfirmed) {
@@ -26,57 +50,98 @@ void DesktopFlowHost::askIdentity(std::function<void(int code, const Identity &)
   });
 }
 
+void DesktopFlowHost::showPAXIdVerifyDialog(SheetPresenter::SheetHandler handler) {
+  auto *sheet = parts_.sheets.replaceDialog(qorBirthdayWindowController_);
+  logHandler(handler);
+  sheet->userID = parts_.idnoField->text();
+  sheet->windowDidLoad();
+  parts_.sheets.beginSheet(sheet, std::move(handler));
+}
+
+// ================================================================================ saving
+
+// The save step of both flows: the issued certificate is stored where, and under the password,
+// the user chooses in the save dialog.
 void DesktopFlowHost::saveIssued(const QString &b64Cert,
                                  const std::optional<QString> &b64PrivateKey,
                                  std::function<void(int code, const SavedFile &)> done) {
-  saved_ = std::move(done);
-  std::optional<QString> path = controller_.getVAROlib().getCurrentPfxFilePath();
-  std::optional<QString> noPassword, errMsg;
-  // No password is held for a new certificate, so this opens the save dialog.
-  controller_.doApplyCertSaveToPfx(b64Cert, b64PrivateKey, &path, &noPassword, &errMsg);
+  showSavePfxWindow(b64Cert, b64PrivateKey, [this, done = std::move(done)](int code) {
+    done(code, savePfxFileWindowResult_.value_or(SavedFile()));
+  });
 }
 
-void DesktopFlowHost::saveSheetEnded(int code) {
-  const auto result = controller_.savePfxFileWindowResult_.value_or(QMap<QString, QString>());
-  const QString folder = result.value(QStringLiteral("pfxFilePath"));
-  if (saved_) saved_(code, {folder, folder + u'/' + result.value(QStringLiteral("pfxFileName"))});
+void DesktopFlowHost::showSavePfxWindow(const QString &b64Cert,
+                                        const std::optional<QString> &b64PrivateKey,
+                                        SheetPresenter::SheetHandler handler) {
+  auto *sheet = parts_.sheets.replaceDialog(savePfxFileController_);
+  sheet->delegate = this;
+  if (const auto current = parts_.lib.getCurrentPfxFilePath()) {
+    sheet->pfxFilePath = RegexText::folderOf(*current);
+    sheet->pfxFileName = RegexText::fileNameOf(*current);
+  }
+  sheet->b64Cert = b64Cert;
+  sheet->b64PrivateKey = b64PrivateKey;
+  sheet->pfxFilePwd = QString("");
+  sheet->policy = PasswordPolicy::fromConfig(parts_.lib.getSvrCfg());
+  sheet->windowDidLoad();
+  parts_.sheets.beginSheet(sheet, std::move(handler));
 }
+
+void DesktopFlowHost::getSavePfxWindowData(const QString &pfxFilePath, const QString &pfxFileName,
+                                           const QString &pfxFilePwd) {
+  const QString path = pfxFilePath + u'/' + pfxFileName;
+  savePfxFileWindowResult_ = SavedFile{pfxFilePath, path};
+  parts_.current.setCurrentPfxFilePath(path);
+  parts_.current.setCurrentPfxFilePwd(pfxFilePwd);
+  recordCertificateFile(path, pfxFilePwd);
+}
+
+// ============================================================================ old file
 
 void DesktopFlowHost::askOldFile(const QString &cn, const QString &issuer, const QString &serial,
                                  std::function<void(int code, const OldFile &)> done) {
-  controller_.showLoadPfxWindow(
-      cn, issuer, serial, QString(""), [this, done = std::move(done)](int code) {
-        const auto loaded = controller_.loadPfxFileWindowResult_.value_or(QMap<QString, QString>());
-        done(code, {loaded.value(QStringLiteral("pfxFilePath")),
-                    loaded.value(QStringLiteral("pfxFilePwd"))});
+  parts_.pfxFileSheets.showLoadPfxWindow(
+      cn, issuer, serial, QString(""),
+      [done = std::move(done)](int code, const PfxFileSheets::LoadedPfx &loaded) {
+        done(code, {loaded.path, loaded.password});
       });
 }
 
+// ================================================================== progress and outcomes
+
 void DesktopFlowHost::progress(const QString &prompt) {
-  controller_.showMask(prompt);
+  parts_.alerts.showMask(prompt);
 }
 
 void DesktopFlowHost::progressEnded() {
-  controller_.hideMask();
+  parts_.alerts.hideMask();
 }
 
 void DesktopFlowHost::failed(int32_t code, const std::optional<QString> &errMsg) {
-  controller_.showErrMsg(code, errMsg);
+  parts_.alerts.showErrMsg(code, errMsg);
 }
 
 void DesktopFlowHost::notify(const QString &message, int32_t) {
-  controller_.doAlert(message);
+  parts_.alerts.doAlert(message);
 }
 
 void DesktopFlowHost::issued(const QString &cn, const QString &message, int32_t) {
-  controller_.doAlert(message);
-  controller_.doDepCert(cn);
+  parts_.alerts.doAlert(message);
+  hooks_.deploy(cn);
 }
 
 void DesktopFlowHost::statusChanged() {
-  controller_.setBtnStatus();
+  hooks_.statusChanged();
 }
 
 void DesktopFlowHost::activationEnded(const QString &cn) {
-  controller_.doQryClntCertInfo(cn, true);
+  hooks_.showClientCert(cn);
+}
+
+QDialog *DesktopFlowHost::currentSheet() const {
+  for (QDialog *dialog : std::initializer_list<QDialog *>{
+           savePfxFileController_, userAgreementWindowController_, qorBirthdayWindowController_}) {
+    if (dialog && dialog->isVisible()) return dialog;
+  }
+  return nullptr;
 }

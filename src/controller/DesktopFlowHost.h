@@ -1,14 +1,43 @@
 #pragma once
 
+#include <QPointer>
+#include <functional>
+#include <optional>
+
+#include "controller/SheetPresenter.h"
+#include "dialogs/SavePfxWindowController.h"
 #include "flows/FlowHost.h"
 
-class AppDelegate;
+class AlertPresenter;
+class CurrentPfxFile;
+class PfxFileSheets;
+class QDialog;
+class QLineEdit;
+class QORBirthdayWindow;
+class UserAgreementWindowController;
+class VAROLib;
 
-// The certificate flows as the desktop runs them: sheets on the main window, the overlay for
-// progress, alerts for outcomes.
-class DesktopFlowHost : public FlowHost {
+// The certificate flows as the desktop runs them: the agreement, identity and save dialogs
+// as sheets on the main window, the overlay for progress, alerts for outcomes.
+class DesktopFlowHost : public FlowHost, public SavePfxWindowControllerDelegate {
  public:
-  explicit DesktopFlowHost(AppDelegate &controller) : controller_(controller) {}
+  // What follows an outcome in the rest of the window.
+  struct Hooks {
+    std::function<void(const QString &cn)> deploy;
+    std::function<void()> statusChanged;
+    std::function<void(const QString &cn)> showClientCert;
+  };
+  struct Parts {
+    VAROLib &lib;
+    SheetPresenter &sheets;
+    PfxFileSheets &pfxFileSheets;
+    CurrentPfxFile &current;
+    AlertPresenter &alerts;
+    // The signed-in identity number as the sign-in form shows it.
+    const QLineEdit *idnoField;
+  };
+
+  DesktopFlowHost(Parts parts, Hooks hooks) : parts_(parts), hooks_(std::move(hooks)) {}
 
   void askAgreement(std::function<void(int code)> done) override;
   void askIdentity(std::function<void(int code, const Identity &)> done) override;
@@ -24,10 +53,22 @@ class DesktopFlowHost : public FlowHost {
   void statusChanged() override;
   void activationEnded(const QString &cn) override;
 
-  // The save sheet has ended: the flow that opened it goes on.
-  void saveSheetEnded(int code);
+  void getSavePfxWindowData(const QString &pfxFilePath, const QString &pfxFileName,
+                            const QString &pfxFilePwd) override;
+  // The one of these dialogs that shows, if any.
+  QDialog *currentSheet() const;
 
  private:
-  AppDelegate &controller_;
-  std::function<void(int code, const SavedFile &)> saved_;
+  void showUserAgreement(SheetPresenter::SheetHandler handler);
+  void showPAXIdVerifyDialog(SheetPresenter::SheetHandler handler);
+  void showSavePfxWindow(const QString &b64Cert, const std::optional<QString> &b64PrivateKey,
+                         SheetPresenter::SheetHandler handler);
+
+  Parts parts_;
+  Hooks hooks_;
+  QPointer<UserAgreementWindowController> userAgreementWindowController_;
+  QPointer<QORBirthdayWindow> qorBirthdayWindowController_;
+  QPointer<SavePfxWindowController> savePfxFileController_;
+  // Where the save dialog wrote the file (no password: that goes to the gateway client).
+  std::optional<SavedFile> savePfxFileWindowResult_;
 };

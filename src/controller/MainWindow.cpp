@@ -6,6 +6,7 @@
 #include "ui/BackgroundColorButton.h"
 #include "ui/EnterPressesButton.h"
 #include "ui/UserInterfaceUtility.h"
+#include "ui/ValidityNotice.h"
 #include "ui_AppDelegate.h"
 
 // Resources of a static library are registered by hand.
@@ -43,6 +44,8 @@ MainWindow::MainWindow()
   ui_->setupUi(window_.get());
   paintPanel(ui_->loginPanel, QColor(0x1d, 0x35, 0x57), true);
   paintPanel(ui_->commandPanel, QColor(0x24, 0x47, 0x6b), false);
+  validityNotice_ = new ValidityNotice();
+  ui_->workLayout->insertWidget(0, validityNotice_);
 }
 
 MainWindow::~MainWindow() = default;
@@ -72,6 +75,7 @@ void MainWindow::showSignedOut() {
   ui_->chkShowPwdPlainText->setChecked(false);
   ui_->txtLoginPwd->setVisible(false);
   ui_->txtSecureLoginPwd->setVisible(true);
+  validityNotice_->clear();
 }
 
 void MainWindow::showSignedIn() {
@@ -95,6 +99,7 @@ void MainWindow::enableCommands(const QString &fnStatus, int certCount, int effe
     ui_->btnDepCert->setEnabled(true);
     ui_->btnRmvDepCert->setEnabled(true);
   }
+  validityNotice_->setRenewOffered(ui_->btnRenewCert->isEnabled());
 }
 
 void MainWindow::enableApplyAndRenew() {

@@ -7,6 +7,7 @@
 class QLineEdit;
 class QMainWindow;
 class QPushButton;
+class ValidityNotice;
 namespace Ui {
 class AppDelegate;
 }
@@ -19,6 +20,8 @@ class MainWindow {
 
   QMainWindow *window() const { return window_.get(); }
   Ui::AppDelegate &ui() const { return *ui_; }
+  // The certificate's remaining validity above the work area.
+  ValidityNotice &validityNotice() const { return *validityNotice_; }
 
   // Version text, tab order, header image and the image buttons.
   void dress(const QString &versionText);
@@ -41,4 +44,5 @@ class MainWindow {
 
   std::unique_ptr<QMainWindow> window_;
   std::unique_ptr<Ui::AppDelegate> ui_;
+  ValidityNotice *validityNotice_ = nullptr;  // owned by the window's layout
 };

@@ -2,6 +2,7 @@
 
 #include <QFileInfo>
 
+#include "common/FailureCauseText.h"
 #include "common/FileStore.h"
 #include "common/RegexText.h"
 #include "common/SystemLog.h"
@@ -67,7 +68,11 @@ void SavePfxWindowController::btnOKOnClick() {
   const int32_t code = keyGiven ? pki.savePfxFile(b64Cert, *b64PrivateKey, fullPath, pfxFilePwd)
                                 : pki.savePfxFile(b64Cert, fullPath, pfxFilePwd);
   if (code != 0) {
-    showDialogError(this, QStringLiteral("憑證檔儲存失敗，請檢查並確認您的憑證檔儲存資訊"));
+    const auto cause = FailureCauseText::causeOfCode(code);
+    showDialogError(
+        this,
+        cause ? QStringLiteral("憑證檔儲存失敗：%1").arg(FailureCauseText::text({*cause, fullPath}))
+              : QStringLiteral("憑證檔儲存失敗，請檢查並確認您的憑證檔儲存資訊"));
     return;
   }
   SystemLog::write(QStringLiteral("save pfx file done!! ready to invoke delegate!!"));

@@ -1,5 +1,6 @@
 #include "flows/PasswordPolicy.h"
 
+#include "common/FailureCauseText.h"
 #include "common/RegexText.h"
 #include "common/ResultCodes.h"
 #include "gateway/ReplyReader.h"
@@ -68,6 +69,11 @@ std::optional<QString> changePasswordViolation(const QString &pfxFilePath,
 }
 
 QString changePasswordFailure(int32_t result) {
+  // The file could not be rewritten: a wrong password is not the reason.
+  if (const auto cause = FailureCauseText::causeOfCode(result)) {
+    return QStringLiteral("密碼變更失敗，憑證檔維持原狀：%1")
+        .arg(FailureCauseText::text({*cause, {}}));
+  }
   if (result == rc::kPfxFileUnreadable) {
     return QStringLiteral("無法讀取憑證，請確認您的憑證路徑正確並具備讀取權限");
   }

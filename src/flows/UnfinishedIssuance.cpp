@@ -1,5 +1,7 @@
 #include "flows/UnfinishedIssuance.h"
 
+#include "common/FailureCauseText.h"
+
 namespace {
 QString message(UnfinishedIssuance::Flow flow, const QString &whatIsLeft) {
   const QString again =
@@ -9,6 +11,10 @@ QString message(UnfinishedIssuance::Flow flow, const QString &whatIsLeft) {
 }  // namespace
 
 QString UnfinishedIssuance::saveFailed(Flow flow, int32_t code) {
+  if (const auto cause = FailureCauseText::causeOfCode(code)) {
+    return message(flow, QStringLiteral("憑證檔未能儲存(%1)，憑證也尚未啟用")
+                             .arg(FailureCauseText::text({*cause, {}})));
+  }
   return message(flow, QStringLiteral("憑證檔未能儲存(錯誤代碼 %1)，憑證也尚未啟用；"
                                       "請確認儲存位置可寫入且磁碟空間足夠")
                            .arg(code));

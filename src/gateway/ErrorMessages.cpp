@@ -3,6 +3,8 @@
 #include <QFile>
 #include <QHash>
 
+#include "common/FailureCauseText.h"
+
 namespace {
 // Lines of the form  52109=text ; "#" starts a comment line.
 QHash<QString, QString> loadTable() {
@@ -21,6 +23,10 @@ QHash<QString, QString> loadTable() {
 }  // namespace
 
 QString ErrorMessages::lookup(int32_t code) {
+  // A failed write's code says all there is: its text is the cause's.
+  if (const auto cause = FailureCauseText::causeOfCode(code)) {
+    return FailureCauseText::text(Failure{*cause, {}});
+  }
   static const QHash<QString, QString> table = loadTable();
   const QString key = QString::number(code);
   return table.value(key, key);

@@ -2,8 +2,11 @@
 
 #include "common/BlockingWork.h"
 #include "common/CommonUtility.h"
+#include "common/FailureCauseText.h"
 #include "common/FileStore.h"
+#include "common/GatewayAddress.h"
 #include "common/GatewaySettings.h"
+#include "common/LastFailure.h"
 #include "common/ResultCodes.h"
 #include "common/SystemLog.h"
 #include "gateway/CsrText.h"
@@ -23,6 +26,24 @@ void writeLocked(QMutex &mutex, T &field, const T &value) {
   field = value;
 }
 constexpr int kAesKeyBytes = 16;
+
+// The codes an operation gives when its exchange failed or its reply could not be read.
+bool mayComeFromTransport(int32_t code) {
+  switch (code) {
+    case rc::kNoAnswer:
+    case rc::kVersionNoAnswer:
+    case rc::kLogoutRefused:
+    case rc::kFnStatusFailed:
+    case rc::kQueryCertRefused:
+    case rc::kActivateFailed:
+    case rc::kApplyFailed:
+    case rc::kRenewRefused:
+    case rc::kLoginRefused:
+      return true;
+    default:
+      return false;
+  }
+}
 }  // namespace
 
 std::optional<QString> VAROLib::getSessionId() const {
@@ -80,9 +101,17 @@ QString VAROLib::getTargetUrl(const QString &operation) const {
 int32_t VAROLib::httpPubKeyEncPost(const QString &operation,
                                    const std::optional<ParamMap> &postParams,
                                    std::optional<QString> *dataOut) const {
+  if (!addressUsable()) return 1;
   const QString url = getTargetUrl(operation);
-  return BlockingWork::call(
-      [&] { return RSAUtility().httpPubKeyEncPost(url, postParams, dataOut); });
+  Failure failure;
+  const int32_t code = BlockingWork::call([&] {
+    LastFailure::clear();
+    const int32_t sent = RSAUtility().httpPubKeyEncPost(url, postParams, dataOut);
+    failure = LastFailure::take();  // noted on the thread that ran the exchange
+    return sent;
+  });
+  noteFailure(failure);
+  return code;
 }
 
 int32_t VAROLib::httpAesEncPost(const QString &operation, const std::optional<ParamMap> &postParams,
@@ -90,14 +119,40 @@ int32_t VAROLib::httpAesEncPost(const QString &operation, const std::optional<Pa
   const auto key = getAesKey();
   // A key text under 16 bytes cannot supply an AES-128 key: treated as no session key.
   if (!key || key->toUtf8().size() < kAesKeyBytes) return 1;
+  if (!addressUsable()) return 1;
   std::optional<QString> reply;
   const QString url = getTargetUrl(operation);
+  Failure failure;
   // The ciphers, the exchange and the reading of the reply are one slow step.
-  const int32_t code = BlockingWork::call(
-      [&] { return RSAUtility().httpAesEncPost(url, key->toUtf8(), postParams, &reply); });
+  const int32_t code = BlockingWork::call([&] {
+    LastFailure::clear();
+    const int32_t sent = RSAUtility().httpAesEncPost(url, key->toUtf8(), postParams, &reply);
+    failure = LastFailure::take();
+    return sent;
+  });
+  noteFailure(failure);
   if (code == 0 && ReplyReader(reply).sessionLost()) sessionLost_ = true;
   if (dataOut && reply) *dataOut = reply;
   return code;
+}
+
+bool VAROLib::addressUsable() const {
+  const Failure problem = GatewayAddress::problem(GatewaySettings::baseUrl());
+  noteFailure(problem);
+  return !problem;
+}
+
+void VAROLib::noteFailure(const Failure &failure) const {
+  QMutexLocker lock(&mutex_);
+  lastFailure_ = failure;
+}
+
+Failure VAROLib::lastFailure() const {
+  return readLocked(mutex_, lastFailure_);
+}
+
+QString VAROLib::withFailureCause(const QString &message) const {
+  return FailureCauseText::appended(message, lastFailure());
 }
 
 bool VAROLib::takeSessionLost() {
@@ -105,7 +160,9 @@ bool VAROLib::takeSessionLost() {
 }
 
 QString VAROLib::getErrMsg(int32_t code) const {
-  return ErrorMessages::lookup(code);
+  const QString text = ErrorMessages::lookup(code);
+  if (text == QString::number(code) || !mayComeFromTransport(code)) return text;
+  return withFailureCause(text);
 }
 
 // ===================================================================== session
@@ -366,7 +423,14 @@ int32_t VAROLib::versionCheck(std::optional<QString> *) {
                         ParamMap{{"os", "mac"}, {"version", kClientVersion}}, &reply) != 0) {
     return rc::kVersionNoAnswer;
   }
-  return ReplyReader(reply).succeeded() ? rc::kOk : rc::kVersionRefused;
+  const ReplyReader r(reply);
+  if (r.succeeded()) return rc::kOk;
+  // A reply the client cannot read is no refusal of its version: an update could not help.
+  if (!r.rtnCode()) {
+    if (!lastFailure()) noteFailure({FailureCause::ReplyUnreadable, {}});
+    return rc::kVersionNoAnswer;
+  }
+  return rc::kVersionRefused;
 }
 
 QString VAROLib::dlNewClient() {

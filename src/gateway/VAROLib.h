@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "common/BrowserInfo.h"
+#include "common/FailureCause.h"
 #include "common/HttpExchange.h"
 #include "gateway/CertificateDeployer.h"
 #include "gateway/DeploymentGateway.h"
@@ -48,7 +49,13 @@ class VAROLib : public DeploymentGateway {
                             std::optional<QString> *dataOut) const;
   int32_t httpAesEncPost(const QString &operation, const std::optional<ParamMap> &postParams,
                          std::optional<QString> *dataOut) const;
+  // The table's text of the code; for a code that a failed exchange gives, with the cause of
+  // the last exchange's failure after it.
   QString getErrMsg(int32_t code) const;
+  // Why the last exchange failed or its reply could not be read; none after one that worked.
+  Failure lastFailure() const;
+  // The message with that cause after it.
+  QString withFailureCause(const QString &message) const;
   // True once since the gateway last answered a session request with "session unknown" or
   // "no session" (1002, 1003); reading it clears it.
   bool takeSessionLost();
@@ -107,6 +114,9 @@ class VAROLib : public DeploymentGateway {
  private:
   // Fetches the configuration once; false while none could be fetched.
   bool ensureSysCfg();
+  // False, with the cause noted, for a base URL nothing should be sent to.
+  bool addressUsable() const;
+  void noteFailure(const Failure &failure) const;
 
   mutable QMutex mutex_;
   std::optional<QString> httpSessionId_;
@@ -119,4 +129,5 @@ class VAROLib : public DeploymentGateway {
   std::atomic<bool> pfxPathDerived_{false};
   CertificateDeployer *deployer_ = nullptr;
   mutable std::atomic<bool> sessionLost_{false};
+  mutable Failure lastFailure_;
 };

@@ -2,7 +2,7 @@
 
 #include <openssl/err.h>
 
-#include "common/FileStore.h"
+#include "common/BoundedFile.h"
 #include "common/ResultCodes.h"
 #include "pki/OpenSslProviders.h"
 #include "pki/Pkcs12OlderPassword.h"
@@ -11,7 +11,7 @@
 int32_t Pkcs12Reader::open(const QString &path, const QByteArray &password, ossl::Pkcs12Ptr *p12,
                            Contents *contents) {
   OpenSslProviders::ensureLoaded();
-  const auto bytes = FileStore::read(path, kMaxFileBytes);
+  const auto bytes = BoundedFile::read(path, BoundedFile::Kind::Pkcs12);
   if (!bytes || bytes->isEmpty()) return rc::kPfxFileUnreadable;
   const unsigned char *p = reinterpret_cast<const unsigned char *>(bytes->constData());
   ERR_set_mark();

@@ -16,9 +16,6 @@ class Pkcs12Reader {
     ossl::X509StackPtr chain;
   };
 
-  // Real certificate files are a few kilobytes; larger input is not read at all.
-  static constexpr qint64 kMaxFileBytes = 1 << 20;
-
   // 52301 unreadable, empty, over the size bound, not DER PKCS#12, or asking for more work
   // than any real file (Pkcs12WorkBound); 52303 the MAC does not verify (or is absent);
   // 52403 the contents cannot be decrypted or hold no certificate for the key; 52405 they are

@@ -1,5 +1,6 @@
 #include "pki/Pkcs12Writer.h"
 
+#include "common/FailureCauseText.h"
 #include "common/FileStore.h"
 #include "common/ResultCodes.h"
 #include "pki/OpenSslTypes.h"
@@ -12,5 +13,7 @@ int32_t Pkcs12Writer::write(PKCS12 *p12, const QString &path) {
   if (length <= 0) return rc::kNoAnswer;
   const std::optional<QByteArray> bytes =
       QByteArray(reinterpret_cast<const char *>(der.get()), length);
-  return FileStore::save(path, bytes, FileStore::Access::OwnerOnly) ? rc::kOk : rc::kNoAnswer;
+  Failure why;
+  if (FileStore::save(path, bytes, FileStore::Access::OwnerOnly, &why)) return rc::kOk;
+  return FailureCauseText::codeOfWriteFailure(why.cause);
 }

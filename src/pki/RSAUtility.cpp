@@ -3,6 +3,7 @@
 #include <functional>
 
 #include "common/CommonUtility.h"
+#include "common/LastFailure.h"
 #include "common/SecretBytes.h"
 #include "common/SystemLog.h"
 #include "pki/MessageCipher.h"
@@ -71,8 +72,12 @@ int32_t RSAUtility::httpPubKeyEncPost(const QString &url, const std::optional<Pa
   std::optional<QString> reply;
   const int32_t code = CommonUtility().httpPost(url, wire, &reply);
   if (code != 0) return code;
+  std::optional<QString> text;
   readReply(
-      reply, [](const QByteArray &c) { return MessageCipher::decryptWithPublicKey(c); }, dataOut);
+      reply, [](const QByteArray &c) { return MessageCipher::decryptWithPublicKey(c); }, &text);
+  // A body that does not open with the key is not a refusal: the key is the wrong one.
+  if (!text && reply && !reply->isEmpty()) LastFailure::set({FailureCause::WrongGatewayKey, {}});
+  if (text && dataOut) *dataOut = text;
   return code;
 }
 
@@ -96,6 +101,7 @@ int32_t RSAUtility::httpAesEncPost(const QString &url, const QByteArray &aesKey,
     readReply(
         reply, [](const QByteArray &c) { return MessageCipher::decryptWithPublicKey(c); }, &text);
   }
+  if (!text && reply && !reply->isEmpty()) LastFailure::set({FailureCause::ReplyUnreadable, {}});
   if (text && dataOut) *dataOut = text;
   return code;
 }

@@ -29,7 +29,7 @@ QString idOf(const QString &applications, const QString &file) {
 }  // namespace
 
 std::optional<DesktopEntry> DesktopEntry::read(const QString &path) {
-  const auto file = KeyFile::read(path);
+  const auto file = KeyFile::read(path, BoundedFile::Kind::DesktopEntry);
   if (!file || !file->hasGroup(kGroup)) return std::nullopt;
   DesktopEntry entry;
   entry.filePath_ = QFileInfo(path).absoluteFilePath();

@@ -1,13 +1,15 @@
 #include "platform/KeyFile.h"
 
+#include <QStringDecoder>
 #include <QStringList>
 
-#include "common/FileStore.h"
-
-std::optional<KeyFile> KeyFile::read(const QString &path) {
-  const auto text = FileStore::readText(path);
-  if (!text) return std::nullopt;
-  return parse(*text);
+std::optional<KeyFile> KeyFile::read(const QString &path, BoundedFile::Kind kind) {
+  const auto bytes = BoundedFile::read(path, kind);
+  if (!bytes) return std::nullopt;
+  QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+  const QString text = decoder(*bytes);
+  if (decoder.hasError()) return std::nullopt;
+  return parse(text);
 }
 
 KeyFile KeyFile::parse(const QString &text) {

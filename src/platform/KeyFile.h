@@ -4,13 +4,15 @@
 #include <QString>
 #include <optional>
 
+#include "common/BoundedFile.h"
+
 // The "[Group]" / "key=value" text format of desktop entries and mimeapps.list.
 class KeyFile {
  public:
   using Group = QMap<QString, QString>;
 
-  // None when the file cannot be read as UTF-8 text.
-  static std::optional<KeyFile> read(const QString &path);
+  // None when the file cannot be read as UTF-8 text within the limit of its kind.
+  static std::optional<KeyFile> read(const QString &path, BoundedFile::Kind kind);
   static KeyFile parse(const QString &text);
 
   bool hasGroup(const QString &group) const { return groups_.contains(group); }

@@ -54,7 +54,7 @@ QStringList MimeAppsList::files() {
 std::optional<QString> MimeAppsList::defaultApplication(const QString &mimeType) {
   QStringList removed;
   for (const QString &path : files()) {
-    const auto file = KeyFile::read(path);
+    const auto file = KeyFile::read(path, BoundedFile::Kind::MimeAppsList);
     if (!file) continue;
     removed << idsOf(*file, kRemoved, mimeType);
     if (const auto id = firstUsable(idsOf(*file, kDefaults, mimeType), removed)) return id;
@@ -69,7 +69,7 @@ std::optional<QString> MimeAppsList::fromCaches(const QString &mimeType,
     const QString applications = dataDir + QStringLiteral("/applications/");
     for (const auto &[name, group] : {std::pair{QStringLiteral("defaults.list"), kDefaults},
                                       std::pair{QStringLiteral("mimeinfo.cache"), kCache}}) {
-      const auto file = KeyFile::read(applications + name);
+      const auto file = KeyFile::read(applications + name, BoundedFile::Kind::MimeAppsList);
       if (!file) continue;
       if (const auto id = firstUsable(idsOf(*file, group, mimeType), removed)) return id;
     }

@@ -13,11 +13,6 @@ namespace {
 const QString kPfxPassword = "Abcd1234!x";
 const QString kNewPassword = "Wxyz5678#q";
 
-QByteArray fileBytes(const QString &path) {
-  QFile file(path);
-  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
 class CliFlow : public ::testing::Test {
  protected:
   void SetUp() override { ASSERT_TRUE(gateway.started()); }
@@ -93,6 +88,14 @@ TEST_F(CliFlow, ApplyShowInfoPasswdAndDueRenewal) {
   EXPECT_NE(fresh.value("serial"), saved.value("serial"));
   EXPECT_EQ(fields(info(path, kPfxPassword).out).value("serial"), fresh.value("serial"));
   EXPECT_EQ(fnStatus().mid(1, 1), "0");
+  // The renewed file replaced its entry in the certificate record.
+  const CliRun due = cli.run({"due"});
+  EXPECT_EQ(due.exitCode, 0) << due.err.toStdString();
+  EXPECT_EQ(due.out.count('\n'), 1) << due.out.toStdString();
+  EXPECT_TRUE(due.out.startsWith(QStringLiteral("path=%1 cn=%2 serial=%3 ")
+                                     .arg(path, fresh.value("cn"), fresh.value("serial"))))
+      << due.out.toStdString();
+  EXPECT_TRUE(due.out.contains(" state=valid")) << due.out.toStdString();
 
   // No secret anywhere but in the certificate and key files (and the secret files themselves).
   const QString log = QString::fromUtf8([&] {

@@ -11,6 +11,11 @@
 #include "support/DevGatewayProcess.h"
 #include "support/TempHome.h"
 
+inline QByteArray fileBytes(const QString &path) {
+  QFile file(path);
+  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
 // The key=value lines of a command's output.
 inline QMap<QString, QString> fields(const QString &out) {
   QMap<QString, QString> map;
@@ -32,11 +37,14 @@ class CliRunner {
   CliRunner(const TempHome &home, const DevGatewayProcess *gateway)
       : home_(home), gateway_(gateway) {}
 
-  CliRun run(const QStringList &args, const QByteArray &input = {}) const {
+  // program: another one that runs varo-cli (a terminal for it, say).
+  CliRun run(const QStringList &args, const QByteArray &input = {},
+             const QString &program = VARO_CLI_PATH) const {
     QProcess process;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("HOME", home_.path());
     env.insert("XDG_CONFIG_HOME", home_.path() + "/.config");
+    env.insert("XDG_STATE_HOME", home_.path() + "/.local/state");
     env.insert("VARO_LOG_FILE", logPath());
     env.remove("VARO_GATEWAY_URL");
     if (gateway_) {
@@ -47,7 +55,7 @@ class CliRunner {
     process.setProcessEnvironment(env);
     if (!workingDirectory.isEmpty()) process.setWorkingDirectory(workingDirectory);
     if (childSetup) process.setChildProcessModifier(childSetup);
-    process.start(VARO_CLI_PATH, args);
+    process.start(program, args);
     process.waitForStarted();
     process.write(input);
     process.closeWriteChannel();

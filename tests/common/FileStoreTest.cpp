@@ -1,13 +1,17 @@
 #include <gtest/gtest.h>
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <csignal>
 #include <functional>
 #include <vector>
 
+#include "common/BoundedFile.h"
 #include "common/CommonUtility.h"
 #include "common/FileStore.h"
+#include "common/OutputPath.h"
 #include "support/ChildProcess.h"
 #include "support/TempHome.h"
 
@@ -77,6 +81,59 @@ TEST(FileStore, FailedWriteKeepsOldFile) {
   }
 }
 
+TEST(FileStore, FileSizeLimitAndLinksHaveTheirCause) {
+  TempHome home;
+  const QString path = home.file("cert.pfx");
+  ASSERT_TRUE(util.saveFile(path, QString("old content")));
+  const int cause = ChildProcess::run([&] {
+    ChildProcess::limitFileSize(64);
+    signal(SIGXFSZ, SIG_IGN);
+    Failure why;
+    FileStore::save(path, QByteArray(4096, 'n'), FileStore::Access::OwnerOnly, &why);
+    return int(why.cause);
+  });
+  EXPECT_EQ(cause, int(FailureCause::FileSizeLimit));
+  EXPECT_EQ(util.getFileAsStr(path), QString("old content"));
+
+  const QString link = home.file("link.pfx");
+  ASSERT_TRUE(QFile::link(path, link));
+  Failure why;
+  EXPECT_FALSE(
+      FileStore::save(link, QByteArray("through the link"), FileStore::Access::OwnerOnly, &why));
+  EXPECT_EQ(why, (Failure{FailureCause::SymbolicLink, link}));
+  EXPECT_EQ(util.getFileAsStr(path), QString("old content"));
+  EXPECT_TRUE(QFileInfo(link).isSymLink());
+  EXPECT_EQ(OutputPath::problem(link).cause, FailureCause::SymbolicLink);
+  EXPECT_EQ(OutputPath::problem("/proc/x.p12").cause, FailureCause::FolderNotWritable);
+  EXPECT_FALSE(OutputPath::problem(home.file("new/folder/x.p12")));
+}
+
+// A save killed before its rename leaves "name.p12.XXXXXX"; the next save into the folder
+// removes it, and nothing that only looks alike.
+TEST(FileStore, NextSaveRemovesStrayTemporaryFiles) {
+  TempHome home;
+  const auto made = [&](const QString &name, QFileDevice::Permissions permissions) {
+    const QString path = home.file(name);
+    util.saveFile(path, QString("left over"));
+    QFile::setPermissions(path, permissions);
+    QFile file(path);
+    file.open(QIODevice::ReadWrite);
+    file.setFileTime(QDateTime::currentDateTime().addSecs(-3600),
+                     QFileDevice::FileModificationTime);
+    return path;
+  };
+  const auto ownerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+  const QString stray = made("old.p12.Ab12Cd", ownerOnly);
+  const QString own = made("cert.pfx.x9Y8z7", ownerOnly);
+  const QString notes = made("notes.backup", ownerOnly);
+  const QString shared = made("shared.p12.Ab12Cd", ownerOnly | QFileDevice::ReadGroup);
+  ASSERT_TRUE(util.saveFile(home.file("cert.pfx"), QString("new")));
+  EXPECT_FALSE(QFile::exists(stray));
+  EXPECT_FALSE(QFile::exists(own));
+  EXPECT_TRUE(QFile::exists(notes));
+  EXPECT_TRUE(QFile::exists(shared));
+}
+
 TEST(FileStore, BareFileNameSavesInCurrentFolder) {
   TempHome home;
   const QString before = QDir::currentPath();
@@ -89,11 +146,24 @@ TEST(FileStore, BareFileNameSavesInCurrentFolder) {
 
 TEST(FileStore, BoundedReadRefusesLargerInput) {
   TempHome home;
-  ASSERT_TRUE(util.saveFile(home.file("small"), QString("12345")));
-  EXPECT_EQ(FileStore::read(home.file("small"), 5), QByteArray("12345"));
-  EXPECT_FALSE(FileStore::read(home.file("small"), 4));
-  EXPECT_FALSE(FileStore::read("/dev/zero", 1 << 20));  // endless input, read only 1 MiB + 1
-  EXPECT_FALSE(FileStore::read(home.path(), 1 << 20));
+  const qint64 limit = BoundedFile::limit(BoundedFile::Kind::GatewayKey);
+  ASSERT_TRUE(util.saveFile(home.file("fits"), std::optional(QByteArray(limit, 'k'))));
+  ASSERT_TRUE(util.saveFile(home.file("over"), std::optional(QByteArray(limit + 1, 'k'))));
+  EXPECT_EQ(BoundedFile::read(home.file("fits"), BoundedFile::Kind::GatewayKey)->size(), limit);
+  const struct {
+    QString path;
+    FailureCause cause;
+  } refused[] = {
+      {home.file("over"), FailureCause::FileTooLarge},
+      {"/dev/zero", FailureCause::FileTooLarge},  // endless input: read only limit + 1
+      {home.path(), FailureCause::NotAFile},
+      {home.file("missing"), FailureCause::FileMissing},
+  };
+  for (const auto &c : refused) {
+    Failure why;
+    EXPECT_FALSE(BoundedFile::read(c.path, BoundedFile::Kind::GatewayKey, &why));
+    EXPECT_EQ(why, (Failure{c.cause, c.path})) << c.path.toStdString();
+  }
 }
 
 TEST(FileStore, PrivateFolderIsOwnerOnly) {

@@ -3,6 +3,7 @@
 
 #include "ScriptedGateway.h"
 #include "common/ResultCodes.h"
+#include "gateway/ErrorMessages.h"
 #include "gateway/VAROLib.h"
 #include "support/TempHome.h"
 
@@ -145,13 +146,22 @@ TEST_F(SessionAndConfig, VersionCheckOutcomes) {
   std::optional<QString> unused;
   gateway.script("checkVersion", "<Root><rtnCode>0</rtnCode></Root>");
   EXPECT_EQ(lib.versionCheck(&unused), 0);
-  gateway.script("checkVersion", "garbage that is not xml");
+  gateway.script("checkVersion", "<Root><rtnCode>9</rtnCode></Root>");
   EXPECT_EQ(lib.versionCheck(&unused), rc::kVersionRefused);
+  EXPECT_FALSE(lib.lastFailure());
+  // A reply that cannot be read is no refusal: no answer, with its cause, never the update.
+  gateway.script("checkVersion", "garbage that is not xml");
+  EXPECT_EQ(lib.versionCheck(&unused), rc::kVersionNoAnswer);
+  EXPECT_EQ(lib.lastFailure().cause, FailureCause::ReplyUnreadable);
   const auto r = gateway.requests().front();
   EXPECT_EQ(gateway.plain(r, "os"), "mac");
   EXPECT_EQ(gateway.plain(r, "version"), "1.0");
   GatewaySettings::setBaseUrl("https://127.0.0.1:1/KVETH/api/");
   EXPECT_EQ(lib.versionCheck(&unused), rc::kVersionNoAnswer);
+  EXPECT_EQ(lib.lastFailure(), (Failure{FailureCause::ConnectionRefused, "127.0.0.1"}));
+  EXPECT_TRUE(lib.getErrMsg(rc::kVersionNoAnswer)
+                  .endsWith("(原因：註冊中心 127.0.0.1 拒絕連線或無法連線)"));
+  EXPECT_EQ(lib.getErrMsg(rc::kPfxWrongPassword), ErrorMessages::lookup(rc::kPfxWrongPassword));
 }
 
 TEST_F(SessionAndConfig, UpdateDownloadRefusesPlainHttpAndMissingUrl) {

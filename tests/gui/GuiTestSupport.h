@@ -11,8 +11,12 @@
 #include <functional>
 
 #include "WidgetLookup.h"
+#include "client/ClientContext.h"
 #include "controller/AppDelegate.h"
+#include "controller/CommandButtons.h"
 #include "controller/IdleClock.h"
+#include "controller/SheetPresenter.h"
+#include "controller/SignInSession.h"
 
 // Answers every waiting alert that comes up: records "headline|body" and presses the button
 // scripted for it ("好" when nothing is scripted).

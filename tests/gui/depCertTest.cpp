@@ -72,7 +72,7 @@ class ControllerHost : public DeploymentHost {
   VAROLib &getVAROlib() override { return testContext().gateway(); }
   QWidget *mainWindow() override { return controller_.window(); }
   void beginSheet(QDialog *sheet, SheetHandler handler) override {
-    controller_.beginSheet(sheet, std::move(handler));
+    controller_.sheets().beginSheet(sheet, std::move(handler));
   }
   void doAlert(const QString &message) override { controller_.doAlert(message); }
   void showLoadPfxWindow(const QString &cn, const QString &issuer, const QString &hexSerial,
@@ -87,7 +87,7 @@ class ControllerHost : public DeploymentHost {
 
   std::function<void()> onBrowsersChanged;
   int loadCode = 1;
-  QMap<QString, QString> loadResult;
+  LoadedFile loadResult;
   QStringList expectations;
 
  private:
@@ -115,7 +115,7 @@ class DepCertTest : public QObject {
                              record(kChrome, "Google Chrome", true),
                              record(kFirefox, "Firefox", false)});
     QList<int> codes;
-    controller.beginSheet(dialog, [&](int code) { codes << code; });
+    controller.sheets().beginSheet(dialog, [&](int code) { codes << code; });
     QVERIFY(QTest::qWaitForWindowExposed(dialog));
     QCOMPARE(dialog->browserBtns().size(), 3);
     QCOMPARE(dialog->imgBtnChrome()->text(), QString("Google Chrome"));
@@ -146,7 +146,7 @@ class DepCertTest : public QObject {
     dialog->setSelectMode("S");
     dialog->setBrowsersInfo(
         {record(kChrome, "Chromium", true), record(kFirefox, "Firefox", false)});
-    controller.beginSheet(dialog, {});
+    controller.sheets().beginSheet(dialog, {});
     QVERIFY(QTest::qWaitForWindowExposed(dialog));
     QVERIFY(!dialog->imgBtnSafari()->isVisible());  // not installed: no button
     clickAsUser(dialog->imgBtnFireFox());
@@ -170,7 +170,7 @@ class DepCertTest : public QObject {
     dialog->setSelectMode("X");
     dialog->setBrowsersInfo({record(kChrome, "Chrome", false), record(kFirefox, "Firefox", false)});
     QList<int> codes;
-    controller.beginSheet(dialog, [&](int code) { codes << code; });
+    controller.sheets().beginSheet(dialog, [&](int code) { codes << code; });
     QVERIFY(QTest::qWaitForWindowExposed(dialog));
     clickAsUser(dialog->imgBtnChrome());
     QVERIFY(!DepCertWindowController::hasBorder(dialog->imgBtnChrome()));
@@ -187,7 +187,7 @@ class DepCertTest : public QObject {
 
     auto *empty = new DepCertWindowController(controller.window());
     empty->setSelectMode("S");
-    controller.beginSheet(empty, {});
+    controller.sheets().beginSheet(empty, {});
     QVERIFY(QTest::qWaitForWindowExposed(empty));
     for (QAbstractButton *button : empty->browserBtns()) QVERIFY(!button->isVisible());
   }
@@ -268,7 +268,7 @@ class DepCertTest : public QObject {
 
     // A file that does not open: the installation fails after the dialog.
     answerer.clear();
-    f.host.loadResult.insert("pfxFilePwd", "wrong-password");
+    f.host.loadResult.password = "wrong-password";
     f.flow.doDepCert(f.cn);
     QVERIFY(QTest::qWaitForWindowExposed(f.flow.depCertController()));
     clickAsUser(f.flow.depCertController()->btnOk());
@@ -413,7 +413,7 @@ class DepCertTest : public QObject {
       browsers.install("google-chrome.desktop", "Google Chrome");
       browsers.install("firefox.desktop", "Firefox");
       browsers.setDefault("firefox.desktop");
-      host.loadResult = {{"pfxFilePath", pfx}, {"pfxFilePwd", kPfxPassword}};
+      host.loadResult = {pfx, kPfxPassword};
       if (!gateway.started() || !showWindow(controller)) return;
       gateway.applySettings();
       std::optional<QString> err, key, cert;

@@ -20,9 +20,12 @@
 #include <memory>
 
 #include "GuiTestSupport.h"
+#include "controller/AlertPresenter.h"
 #include "controller/CertTableView.h"
+#include "controller/CertificateViews.h"
 #include "controller/IdleCountdownView.h"
 #include "controller/OffThreadRunner.h"
+#include "controller/PfxFileSheets.h"
 #include "controller/QtTranslations.h"
 #include "controller/RememberedValues.h"
 #include "controller/SessionEnding.h"
@@ -75,7 +78,7 @@ class DesktopTest : public QObject {
   };
   std::unique_ptr<Client> client() {
     auto c = std::make_unique<Client>();
-    c->delegate.setTerminator([p = c.get()] { ++p->terminations; });
+    c->delegate.session().setTerminator([p = c.get()] { ++p->terminations; });
     showWindow(c->delegate);
     return c;
   }
@@ -196,7 +199,7 @@ class DesktopTest : public QObject {
     DuringWait seen;
     auto probe = [&](QPushButton *button) {
       seen.overlayShown = findMask(d) && findMask(d)->isVisible();
-      seen.waiting = d.runner()->running();
+      seen.waiting = d.runner().running();
       for (int i = 0; i < 3; ++i) clickAsUser(button);
       keyAsUser(d.window(), Qt::Key_Return);
     };
@@ -254,25 +257,25 @@ class DesktopTest : public QObject {
     QStringList events;
     RecordingDelegate d(&events);
     ManualClock clock;
-    d.setTimeSource(clock.source());
+    d.session().setTimeSource(clock.source());
     QVERIFY(showWindow(d));
     d.registerEventMonitor();
-    d.showChgPfxPwdWindow([](int) {});
+    d.pfxFileSheets().showChgPfxPwdWindow([](int) {});
     QDialog *sheet = d.currentSheet();
     QVERIFY(sheet);
     QVERIFY(QTest::qWaitForWindowExposed(sheet));
     clock.set(10);
     clickAsUser(sheet);
-    QCOMPARE(d.lastActivityTime(), std::optional(clock.at(10)));
+    QCOMPARE(d.session().lastActivityTime(), std::optional(clock.at(10)));
     clock.set(20);
     keyAsUser(sheet, Qt::Key_A);
-    QCOMPARE(d.lastActivityTime(), std::optional(clock.at(20)));
+    QCOMPARE(d.session().lastActivityTime(), std::optional(clock.at(20)));
 
     clock.set(20 + 580);
     d.checkIdle();
-    QCOMPARE(d.idleCountdownView()->shownOn(), static_cast<QWidget *>(sheet));
+    QCOMPARE(d.alerts().idleCountdownView().shownOn(), static_cast<QWidget *>(sheet));
     clickAsUser(sheet);
-    QCOMPARE(d.idleCountdownView()->shownOn(), nullptr);
+    QCOMPARE(d.alerts().idleCountdownView().shownOn(), nullptr);
     sheet->reject();
   }
 
@@ -366,12 +369,13 @@ class DesktopTest : public QObject {
     RecordingDelegate d(&events);
     QVERIFY(showWindow(d));
     const QString serial = QStringLiteral("7A3F0C11D2E4B5968877665544332211");
-    d.renderSvrCertInfo({{"cn", "A123456789-00"},
-                         {"serial", serial},
-                         {"notBefore", "20250101000000"},
-                         {"notAfter", "20260101000000"},
-                         {"issuer", "C=TW, O=VARO Development, CN=Issuing CA"},
-                         {"subject", "C=TW, O=VARO Development, OU=Personal, CN=A123456789-00"}});
+    d.views().renderSvrCertInfo(
+        {{"cn", "A123456789-00"},
+         {"serial", serial},
+         {"notBefore", "20250101000000"},
+         {"notAfter", "20260101000000"},
+         {"issuer", "C=TW, O=VARO Development, CN=Issuing CA"},
+         {"subject", "C=TW, O=VARO Development, OU=Personal, CN=A123456789-00"}});
     QTableView *table = child<QTableView>(d, "tvSvrCertInfo");
     QCOMPARE(table->model()->headerData(0, Qt::Horizontal).toString(), QStringLiteral("項目"));
     QCOMPARE(table->model()->headerData(1, Qt::Horizontal).toString(), QStringLiteral("內容"));

@@ -18,6 +18,9 @@
 #include "checks/QORBirthdayWindow.h"
 #include "checks/UserAgreementWindowController.h"
 #include "controller/VARODGDataSource.h"
+#include "dialogs/ChgPfxPwdWindowController.h"
+#include "dialogs/LoadPfxWindowController.h"
+#include "dialogs/SavePfxWindowController.h"
 #include "support/DevGatewayProcess.h"
 #include "support/OpensslCli.h"
 #include "support/TempHome.h"
@@ -169,7 +172,8 @@ class FlowsTest : public QObject {
       static_cast<SavePfxWindowController *>(d)->btnCancelOnClick();
     });
     app_->doApplyCert(cn);
-    QTRY_VERIFY(sheets_->done() && !app_->currentSheet());
+    // A key pair is made before the save dialog: as slow as a whole application on a busy host.
+    QTRY_VERIFY_WITH_TIMEOUT(sheets_->done() && !app_->currentSheet(), 30000);
     QTRY_COMPARE(alerts_->bodies(), QStringList{"使用者取消儲存憑證檔，憑證申請未完成"});
     QVERIFY(!findMask(*app_)->isVisible());
   }
@@ -182,9 +186,9 @@ class FlowsTest : public QObject {
       static_cast<SavePfxWindowController *>(d)->btnCancelOnClick();
     });
     app_->doApplyCert(cn);
-    QTRY_VERIFY(sheets_->done() && !app_->currentSheet());
+    QTRY_VERIFY_WITH_TIMEOUT(sheets_->done() && !app_->currentSheet(), 30000);
     app_->setBtnStatus();
-    QCOMPARE(app_->currentFnStatus().left(1), QString("2"));
+    QCOMPARE(app_->commands().currentFnStatus().left(1), QString("2"));
     const QString path = home_->file("later.pfx");
     agree();
     proveIdentity();
@@ -208,7 +212,7 @@ class FlowsTest : public QObject {
     const QString cn = *testContext().gateway().getCn();
     QCOMPARE(gateway_->admin({"renewal-window", "--id", gateway_->demoId()}), 0);
     app_->setBtnStatus();
-    QCOMPARE(app_->currentFnStatus(), QString("01"));
+    QCOMPARE(app_->commands().currentFnStatus(), QString("01"));
     alerts_->clear();
     agree();
     const QString other = otherSerialFile(cn);
@@ -234,7 +238,7 @@ class FlowsTest : public QObject {
     QVERIFY(alerts_->bodies().contains("錯誤的憑證檔(憑證序號錯誤)，請重新選擇憑證"));
     QVERIFY(alerts_->bodies().contains("憑證更新完成!!"));
     app_->setBtnStatus();
-    QCOMPARE(app_->currentFnStatus(), QString("00"));
+    QCOMPARE(app_->commands().currentFnStatus(), QString("00"));
   }
 
   void unfinishedRenewalNeedsNoOldFile() {
@@ -245,7 +249,7 @@ class FlowsTest : public QObject {
     std::optional<CertInfo> record;  // issued, never saved: the renewal is left unfinished
     QCOMPARE(testContext().gateway().renewCert(cn, old, kPfxPassword, &cert, &record, &err), 0);
     app_->setBtnStatus();
-    QCOMPARE(app_->currentFnStatus(), QString("02"));
+    QCOMPARE(app_->commands().currentFnStatus(), QString("02"));
     alerts_->clear();
     agree();
     save(home_->file("renewed.pfx"));

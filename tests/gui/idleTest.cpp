@@ -23,8 +23,8 @@ class IdleTest : public QObject {
   // Signs in at second 0 of the manual clock, with a click at second 0.
   std::unique_ptr<SignedIn> signIn() {
     auto s = std::make_unique<SignedIn>();
-    s->delegate.setTimeSource(s->clock.source());
-    s->delegate.setTerminator([p = s.get()] { p->terminated = true; });
+    s->delegate.session().setTimeSource(s->clock.source());
+    s->delegate.session().setTerminator([p = s.get()] { p->terminated = true; });
     if (!showWindow(s->delegate)) return nullptr;
     AlertAnswerer answerer;
     answerer.script({"好", "取消"});
@@ -56,7 +56,7 @@ class IdleTest : public QObject {
     auto s = signIn();
     QVERIFY(s);
     AppDelegate &d = s->delegate;
-    QVERIFY(*d.lastActivityTime() == s->clock.at(0));
+    QVERIFY(*d.session().lastActivityTime() == s->clock.at(0));
 
     s->clock.set(569.9);
     d.checkIdle();
@@ -99,7 +99,7 @@ class IdleTest : public QObject {
     QCOMPARE(countDown(d), QStringLiteral("16秒後將自動登出並關閉應用程式"));
     keyAsUser(d.window(), Qt::Key_Space);
     QCOMPARE(countDown(d), QString());
-    QVERIFY(*d.lastActivityTime() == s->clock.at(585.0));
+    QVERIFY(*d.session().lastActivityTime() == s->clock.at(585.0));
     // The 600 seconds start again from the key press.
     s->clock.set(585.0 + 569.9);
     d.checkIdle();
@@ -129,12 +129,12 @@ class IdleTest : public QObject {
     QStringList events;
     RecordingDelegate d(&events);
     ManualClock clock;
-    d.setTimeSource(clock.source());
+    d.session().setTimeSource(clock.source());
     QVERIFY(showWindow(d));
     clock.set(1.0);
-    QVERIFY(!d.lastActivityTime());
+    QVERIFY(!d.session().lastActivityTime());
     d.checkIdle();
-    QVERIFY(*d.lastActivityTime() == clock.at(1.0));
+    QVERIFY(*d.session().lastActivityTime() == clock.at(1.0));
     clock.set(571.5);
     d.checkIdle();
     QCOMPARE(countDown(d), QStringLiteral("30秒後將自動登出並關閉應用程式"));

@@ -156,7 +156,7 @@ class MessagesTest : public QObject {
     LogCapture log;
     auto *sheet = new QDialog(delegate.window());
     QList<int> received;
-    delegate.beginSheet(sheet, [&](int returnCode) { received << returnCode; });
+    delegate.sheets().beginSheet(sheet, [&](int returnCode) { received << returnCode; });
     QVERIFY(sheet->isVisible());
     QCOMPARE(sheet->windowModality(), Qt::WindowModal);
     sheet->done(code);
@@ -164,7 +164,7 @@ class MessagesTest : public QObject {
     QVERIFY(!sheet->isVisible());
     QVERIFY(log.contains(QStringLiteral("showWindow returnCode = %1").arg(code)));
     // A second showing of the same dialog gets its own handler only.
-    delegate.beginSheet(sheet, [&](int returnCode) { received << -returnCode; });
+    delegate.sheets().beginSheet(sheet, [&](int returnCode) { received << -returnCode; });
     sheet->done(1);
     QCOMPARE(received, (QList<int>{code, -1}));
   }

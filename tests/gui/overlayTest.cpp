@@ -108,7 +108,7 @@ class OverlayTest : public QObject {
     QStringList events;
     RecordingDelegate delegate(&events);
     ManualClock clock;
-    delegate.setTimeSource(clock.source());
+    delegate.session().setTimeSource(clock.source());
     QVERIFY(showWindow(delegate));
     delegate.registerEventMonitor();
     delegate.showMask(QStringLiteral("正在進行憑證申請..."));
@@ -119,8 +119,8 @@ class OverlayTest : public QObject {
     QCOMPARE(child<QLineEdit>(delegate, "txtUserIdNo")->text(), QString());
     QVERIFY(findMask(delegate)->isVisible());
     QVERIFY(findMask(delegate)->hasFocus());
-    QVERIFY(delegate.lastActivityTime().has_value());
-    QVERIFY(*delegate.lastActivityTime() == clock.at(42.5));
+    QVERIFY(delegate.session().lastActivityTime().has_value());
+    QVERIFY(*delegate.session().lastActivityTime() == clock.at(42.5));
     // Once the overlay is gone the same click does reach the button.
     delegate.hideMask();
     clickAsUser(child<QPushButton>(delegate, "btnCrtIdno"));

@@ -123,7 +123,7 @@ class SignInTest : public QObject {
     signIn(d, gateway_->demoId(), gateway_->demoPassword());
     QCOMPARE(events,
              (QStringList{"alert:登入作業已完成", "alert:" + kOfferContinueApply, "doApplyCert"}));
-    QCOMPARE(d.currentFnStatus(), QStringLiteral("21"));
+    QCOMPARE(d.commands().currentFnStatus(), QStringLiteral("21"));
     QCOMPARE(enabledCommands(d),
              (QStringList{"btnApplyCert", "btnRenewCert", "btnApplyAndRenewCert"}));
   }
@@ -132,7 +132,7 @@ class SignInTest : public QObject {
     QStringList events;
     RecordingDelegate d(&events);
     bool terminated = false;
-    d.setTerminator([&] { terminated = true; });
+    d.session().setTerminator([&] { terminated = true; });
     QVERIFY(showWindow(d));
     AlertAnswerer answerer;
     answerer.script({"好", "取消"});

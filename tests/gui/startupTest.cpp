@@ -14,6 +14,7 @@
 #include "GuiTestSupport.h"
 #include "common/GatewaySettings.h"
 #include "support/DevGatewayProcess.h"
+#include "support/OpensslCli.h"
 #include "support/TempHome.h"
 #include "ui/BackgroundColorButton.h"
 
@@ -75,7 +76,7 @@ class StartupTest : public QObject {
   };
   std::unique_ptr<Launch> launch() {
     auto l = std::make_unique<Launch>();
-    l->delegate.setTerminator([p = l.get()] { ++p->terminations; });
+    l->delegate.session().setTerminator([p = l.get()] { ++p->terminations; });
     showWindow(l->delegate);
     l->delegate.applicationDidFinishLaunching();
     return l;
@@ -156,9 +157,28 @@ class StartupTest : public QObject {
     GatewaySettings::setBaseUrl(QStringLiteral("https://127.0.0.1:1/KVETH/api/"));
     FakeOpener opener;
     auto l = launch();
-    QCOMPARE(l->answerer.alerts(), QStringList{"提示訊息|" + kNoAnswer});
+    QCOMPARE(l->answerer.alerts(), QStringList{"提示訊息|" + kNoAnswer +
+                                               "(原因：註冊中心 127.0.0.1 拒絕連線或無法連線)"});
     QCOMPARE(l->terminations, 1);
     QCOMPARE(child<QLabel>(l->delegate, "txtAppVersion")->text(), QString());
+    QVERIFY(opener.calls().isEmpty());
+  }
+
+  // A reply the client cannot read is no refusal of its version: no update is offered.
+  void replyUnderAnotherKeyIsNoRefusal() {
+    accepting_->applySettings();
+    TempHome home;
+    const OpensslResult key =
+        runOpenssl({"genpkey", "-algorithm", "RSA", "-pkeyopt", "rsa_keygen_bits:2048"});
+    QVERIFY(key.ok());
+    GatewaySettings::setPublicKeyFile(
+        writeFile(home.file("other.pub"), runOpenssl({"pkey", "-pubout"}, key.out).out));
+    FakeOpener opener;
+    auto l = launch();
+    QCOMPARE(l->answerer.alerts(),
+             QStringList{"提示訊息|" + kNoAnswer +
+                         "(原因：註冊中心的回覆無法以設定的註冊中心公鑰解開(公鑰不符))"});
+    QCOMPARE(l->terminations, 1);
     QVERIFY(opener.calls().isEmpty());
   }
 };

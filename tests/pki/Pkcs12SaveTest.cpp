@@ -237,9 +237,9 @@ TEST_F(Pkcs12Save, FullDiskDuringKeySearchKeepsOldFile) {
   writeFile(pfx, "old");
   const int code = ChildProcess::run([&] {
     ChildProcess::limitFileSize(512);
-    return rsa.savePfxFile(b64(der(pki.leaf.get())), pfx, kPassword);
+    return rsa.savePfxFile(b64(der(pki.leaf.get())), pfx, kPassword) == rc::kWriteFileSizeLimit;
   });
-  EXPECT_EQ(code, rc::kNoAnswer);
+  EXPECT_EQ(code, 1);  // the limit is named, and the other key is not tried
   EXPECT_EQ(fileBytes(pfx), QByteArray("old"));
 }
 

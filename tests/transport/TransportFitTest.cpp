@@ -1,5 +1,8 @@
 // Downloads, size caps and Big5 replies over the kept session, against a small HTTPS server.
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <QFile>
 #include <thread>
@@ -7,6 +10,8 @@
 #include "PeerCipher.h"
 #include "common/CommonUtility.h"
 #include "common/GatewaySettings.h"
+#include "common/HttpSession.h"
+#include "common/LastFailure.h"
 #include "gateway/VAROLib.h"
 #include "support/TempHome.h"
 #include "support/TestHttpsServer.h"
@@ -149,3 +154,23 @@ TEST_F(TransportFit, OneSessionAcrossThreadsAndDroppedConnections) {
 }
 
 }  // namespace
+
+// A gateway that takes the connection and never answers: the cause is the time-out.
+TEST(TransportCause, SilentPeerTimesOut) {
+  const int listener = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t length = sizeof address;
+  ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr *>(&address), length), 0);
+  ASSERT_EQ(listen(listener, 4), 0);
+  ASSERT_EQ(getsockname(listener, reinterpret_cast<sockaddr *>(&address), &length), 0);
+  HttpSession session(std::nullopt);
+  HttpSession::Request request;
+  request.url = "https://127.0.0.1:" + QByteArray::number(ntohs(address.sin_port)) + "/x";
+  request.timeoutSeconds = 1;
+  LastFailure::clear();
+  EXPECT_FALSE(session.send(request));
+  EXPECT_EQ(LastFailure::take(), (Failure{FailureCause::TimedOut, "127.0.0.1"}));
+  close(listener);
+}

@@ -28,19 +28,18 @@ DeploymentFlow::~DeploymentFlow() {
 
 int32_t DeploymentFlow::doDepCert(const QString &cn) {
   const CertInfo last = host_.getVAROlib().getLastActiveCertInfo(cn).value_or(CertInfo());
-  host_.showLoadPfxWindow(
-      last.value(QStringLiteral("cn")), last.value(QStringLiteral("issuer")),
-      last.value(QStringLiteral("hexSerial")), QString(""),
-      [this](int code, const QMap<QString, QString> &result) {
-        if (code == kSheetConfirmed) {
-          VAROLib &lib = host_.getVAROlib();
-          lib.setCurrentPfxFilePath(result.value(QStringLiteral("pfxFilePath")));
-          lib.setCurrentPfxFilePwd(result.value(QStringLiteral("pfxFilePwd")));
-          doDepCertChooseBrowser();
-        } else if (code == kSheetCancelled) {
-          host_.doAlert(kLoadCancelled);
-        }
-      });
+  host_.showLoadPfxWindow(last.value(QStringLiteral("cn")), last.value(QStringLiteral("issuer")),
+                          last.value(QStringLiteral("hexSerial")), QString(""),
+                          [this](int code, const DeploymentHost::LoadedFile &loaded) {
+                            if (code == kSheetConfirmed) {
+                              VAROLib &lib = host_.getVAROlib();
+                              lib.setCurrentPfxFilePath(loaded.path);
+                              lib.setCurrentPfxFilePwd(loaded.password);
+                              doDepCertChooseBrowser();
+                            } else if (code == kSheetCancelled) {
+                              host_.doAlert(kLoadCancelled);
+                            }
+                          });
   return 0;
 }
 

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QMap>
 #include <QString>
 #include <functional>
 
@@ -14,8 +13,13 @@ class VAROLib;
 class DeploymentHost {
  public:
   using SheetHandler = std::function<void(int returnCode)>;
-  // Return code (1 loaded, 0 cancelled) and, on 1, "pfxFilePath" and "pfxFilePwd".
-  using LoadHandler = std::function<void(int returnCode, const QMap<QString, QString> &result)>;
+  // The certificate file the load dialog opened.
+  struct LoadedFile {
+    QString path;
+    QString password;
+  };
+  // Return code (1 loaded, 0 cancelled) and, on 1, the file.
+  using LoadHandler = std::function<void(int returnCode, const LoadedFile &loaded)>;
 
   virtual ~DeploymentHost() = default;
 

@@ -7,7 +7,8 @@
 
 QList<FirefoxProfiles::Profile> FirefoxProfiles::read(const QString &firefoxDir) {
   QList<Profile> profiles;
-  const auto ini = KeyFile::read(firefoxDir + QStringLiteral("/profiles.ini"));
+  const auto ini =
+      KeyFile::read(firefoxDir + QStringLiteral("/profiles.ini"), BoundedFile::Kind::ProfilesIni);
   if (!ini) return profiles;
   for (int i = 0;; ++i) {
     const QString group = QStringLiteral("Profile%1").arg(i);

@@ -2,8 +2,7 @@
 
 #include <cert.h>
 
-#include <QFile>
-
+#include "common/BoundedFile.h"
 #include "common/SystemLog.h"
 #include "pki/Pkcs12Reader.h"
 #include "platform/nss/NssSlotCertificates.h"
@@ -70,10 +69,10 @@ bool NssPkcs12Import::read(const QString &pfxFilePath, const QString &pfxFilePwd
   unsigned char *der = nullptr;
   const int size = i2d_X509(contents.cert.get(), &der);
   const ossl::Bytes owned(der);
-  QFile file(pfxFilePath);
-  if (size <= 0 || !file.open(QIODevice::ReadOnly)) return false;
+  const auto pfx = BoundedFile::read(pfxFilePath, BoundedFile::Kind::Pkcs12);
+  if (size <= 0 || !pfx) return false;
   input->leafDer = QByteArray(reinterpret_cast<const char *>(der), size);
-  input->pfx = file.readAll();
+  input->pfx = *pfx;
   input->password = pfxFilePwd;
   return !input->pfx.isEmpty();
 }

@@ -12,6 +12,7 @@
 #include "app/ApplicationOptions.h"
 #include "client/ClientContext.h"
 #include "controller/AppDelegate.h"
+#include "controller/SignInSession.h"
 
 namespace {
 // Presses "好" on confirmations of sign-in and "取消" on the offers after it.
@@ -34,7 +35,7 @@ int main(int argc, char *argv[]) {
   ClientContext context;
   ApplicationOptions::applyOrExit(QApplication::arguments(), context);
   AppDelegate delegate(context);
-  delegate.setTerminator([] { QCoreApplication::exit(3); });
+  delegate.session().setTerminator([] { QCoreApplication::exit(3); });
   FirstPaint probe(delegate.window(), [] {
     std::printf("first-paint-ms %.1f\n", millisecondsSinceLaunch());
     std::fflush(stdout);
