@@ -81,11 +81,11 @@ class ControllerHost : public DeploymentHost {
     handler(loadCode, loadResult);
   }
 
-  void browsersChanged() override {
-    if (onBrowsersChanged) onBrowsersChanged();
+  void browsersChanged(bool installed) override {
+    if (onBrowsersChanged) onBrowsersChanged(installed);
   }
 
-  std::function<void()> onBrowsersChanged;
+  std::function<void(bool)> onBrowsersChanged;
   int loadCode = 1;
   LoadedFile loadResult;
   QStringList expectations;
@@ -377,8 +377,8 @@ class DepCertTest : public QObject {
     QCOMPARE(f.browsers.waitForCalls(1).size(), 1);
     answerer.clear();
 
-    int changes = 0;
-    f.host.onBrowsersChanged = [&] { ++changes; };
+    QList<bool> changes;
+    f.host.onBrowsersChanged = [&](bool installed) { changes << installed; };
     answerer.script({"取消"});
     QCOMPARE(f.flow.doRmvDepCert(f.cn), -1);
     const CertInfo last = *f.lib().getLastActiveCertInfo(f.cn);
@@ -388,7 +388,7 @@ class DepCertTest : public QObject {
     QVERIFY(question.endsWith("瀏覽器：\n・Google Chrome\n・Firefox\n\n確定要移除嗎？"));
     QCOMPARE(answerer.bodies().value(1), QString("使用者按下取消鍵，未移除瀏覽器中的憑證"));
     QVERIFY(certutilList(nssdb).contains(f.cn));  // declined: nothing went
-    QCOMPARE(changes, 0);
+    QVERIFY(changes.isEmpty());
 
     answerer.clear();
     answerer.script({"移除"});
@@ -398,7 +398,7 @@ class DepCertTest : public QObject {
                      "・Firefox：原本就沒有這張憑證\n\n"  // no profile: nothing to remove
                      "移除說明頁面已在下列瀏覽器開啟：\n・Google Chrome\n・Firefox"));
     QVERIFY(!certutilList(nssdb).contains(f.cn));
-    QCOMPARE(changes, 1);
+    QCOMPARE(changes, QList<bool>{false});
     const QStringList calls = f.browsers.waitForCalls(3);
     QCOMPARE(calls.size(), 3);  // the installation's, then the removal page in both
     QVERIFY(calls[1].startsWith("google-chrome.desktop\tfile:////"));

@@ -76,7 +76,7 @@ void DeploymentFlow::deployToChosen(const BrowserInfoList &browsers) {
   // The browsers' own databases: which have the certificate now, which not and why.
   const QString stored = NssResultText::installSummary(deployment.lastStoreReport());
   if (!stored.isEmpty()) host_.doAlert(stored);
-  host_.browsersChanged();
+  if (code == 0) host_.browsersChanged(true);
 }
 
 int32_t DeploymentFlow::doRmvDepCert(const QString &cn) {
@@ -110,7 +110,7 @@ int32_t DeploymentFlow::removeFrom(const BrowserInfoList &browsers, const QStrin
   deployment.setCertificateStores(&stores);
   const int32_t code = deployment.removeDeploiedCert(cn);
   host_.doAlert(RemovalMessages::result(deployment.lastStoreReport(), code, browsers));
-  host_.browsersChanged();
+  host_.browsersChanged(false);
   return code;
 }
 

@@ -39,8 +39,9 @@ class DeploymentHost {
     alert.addButtonWithTitle(QStringLiteral("取消"));
     return alert.runModalSheetForWindow(mainWindow()) == WaitingAlert::kFirstButton;
   }
-  // The certificate went into or out of the browsers: what the window shows of it follows.
-  virtual void browsersChanged() {}
+  // The certificate went into (true) or out of (false) the browsers: what the window shows
+  // of it follows.
+  virtual void browsersChanged(bool /*installed*/) {}
   // Opens the load-certificate dialog with the expected values ("" = not compared) and
   // continues with its result.
   virtual void showLoadPfxWindow(const QString &cnToCmp, const QString &issuerToCmp,
