@@ -5,6 +5,7 @@
 #include <optional>
 
 class QDateEdit;
+class QLabel;
 class QLineEdit;
 namespace Ui {
 class QORBirthdayWindow;
@@ -24,8 +25,12 @@ class QORBirthdayWindow : public QDialog {
   QLineEdit *txtID() const;
   QLineEdit *txtPIN() const;
   QDateEdit *txtBirthday() const;
+  QLabel *lblMessage() const;
 
+  // Fills the fields from userID and userBirthday where they are set.
   void windowDidLoad();
+  // The gateway refused what was typed: its message in the sheet, the PIN to type again.
+  void showRefusal(const QString &message);
 
   // Escape and the close box cancel like the cancel button.
   void reject() override { btnCancelOnClick(); }

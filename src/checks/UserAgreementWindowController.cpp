@@ -7,7 +7,8 @@
 UserAgreementWindowController::UserAgreementWindowController(QWidget *parent)
     : QDialog(parent), ui_(std::make_unique<Ui::UserAgreementWindowController>()) {
   ui_->setupUi(this);
-  connect(ui_->chkAgree, &QCheckBox::clicked, this,
+  // Every change of the box counts: a click, the space bar, a screen reader's toggle action.
+  connect(ui_->chkAgree, &QCheckBox::toggled, this,
           &UserAgreementWindowController::chkUserAgreeOnClick);
   connect(ui_->btnNextStep, &QPushButton::clicked, this,
           &UserAgreementWindowController::btnNextStepOnClick);

@@ -37,7 +37,11 @@ bool AlertPresenter::doConfirm(const QString &message) {
 }
 
 bool AlertPresenter::doConfirm(const QString &title, const QString &message) {
-  return runAlert(title, message, {kOkButton, kCancelButton}) == WaitingAlert::kFirstButton;
+  return doConfirm(title, message, kOkButton);
+}
+
+bool AlertPresenter::doConfirm(const QString &title, const QString &message, const QString &goOn) {
+  return runAlert(title, message, {goOn, kCancelButton}) == WaitingAlert::kFirstButton;
 }
 
 void AlertPresenter::showErrMsg(int32_t code) {

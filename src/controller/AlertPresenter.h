@@ -24,6 +24,8 @@ class AlertPresenter {
   // True when the user pressed "好".
   bool doConfirm(const QString &message);
   bool doConfirm(const QString &title, const QString &message);
+  // The same with a button that names what it does in place of "好".
+  bool doConfirm(const QString &title, const QString &message, const QString &goOn);
   // The text of a result code, or the gateway's own message when it sent one.
   void showErrMsg(int32_t code);
   void showErrMsg(int32_t code, const std::optional<QString> &errMsg2);

@@ -69,7 +69,8 @@ AppDelegate::AppDelegate(ClientContext &context, QObject *parent)
                              [this] { doRenewCert(currentCn()); },
                              [this] { doQrySvrCertInfo(currentCn()); }});
   session_ = std::make_unique<SignInSession>(
-      SignInSession::Parts{lib, *mainWindow_, *alerts_, *runner_, *currentPfxFile_, *commands_});
+      SignInSession::Parts{lib, *mainWindow_, *alerts_, *runner_, *currentPfxFile_, *commands_,
+                           [this] { forgetUser(); }});
   flowHost_ = std::make_unique<DesktopFlowHost>(
       DesktopFlowHost::Parts{lib, *sheets_, *pfxFileSheets_, *currentPfxFile_, *alerts_,
                              ui.txtUserIdNo},
@@ -81,7 +82,9 @@ AppDelegate::AppDelegate(ClientContext &context, QObject *parent)
                                    path, getVAROlib().getCurrentPfxFilePwd().value_or(QString()));
                              }});
   flows_ = std::make_unique<CertificateFlows>(lib, *flowHost_);
-  installation_ = std::make_unique<BrowserInstallation>(lib, *sheets_, *alerts_, *pfxFileSheets_);
+  installation_ = std::make_unique<BrowserInstallation>(
+      lib, *sheets_, *alerts_, *pfxFileSheets_,
+      [this](bool installed) { views_->browsersChanged(installed); });
   connectActions();
   mainWindow_->showSignedOut();
   reminders_ = new ReminderTimer(this);
@@ -118,6 +121,13 @@ void AppDelegate::connectActions() {
   // chkShowPwd is the caption of the password check box: pressing it presses the box.
   connect(ui->chkShowPwd, &QAbstractButton::clicked, ui->chkShowPwdPlainText,
           &QAbstractButton::click);
+}
+
+// What the parts keep of a user whose session has ended, before another can sign in.
+void AppDelegate::forgetUser() {
+  views_->clear();
+  flowHost_->forgetUser();
+  installation_->forgetUser();
 }
 
 QString AppDelegate::currentCn() const {

@@ -106,6 +106,7 @@ class AppDelegate : public QObject {
   void runUpdate();
   void connectActions();
   QString currentCn() const;
+  void forgetUser();
 
   ClientContext &context_;
   std::unique_ptr<MainWindow> mainWindow_;

@@ -6,11 +6,13 @@
 #include "deployment/ui/DeploymentFlow.h"
 
 BrowserInstallation::BrowserInstallation(VAROLib &lib, SheetPresenter &sheets,
-                                         AlertPresenter &alerts, PfxFileSheets &pfxFileSheets)
+                                         AlertPresenter &alerts, PfxFileSheets &pfxFileSheets,
+                                         std::function<void(bool)> browsersChanged)
     : lib_(lib),
       sheets_(sheets),
       alerts_(alerts),
       pfxFileSheets_(pfxFileSheets),
+      browsersChanged_(std::move(browsersChanged)),
       flow_(std::make_unique<DeploymentFlow>(*this)) {}
 
 BrowserInstallation::~BrowserInstallation() = default;
@@ -37,6 +39,14 @@ void BrowserInstallation::beginSheet(QDialog *sheet, SheetHandler handler) {
 
 void BrowserInstallation::doAlert(const QString &message) {
   alerts_.doAlert(message);
+}
+
+bool BrowserInstallation::doConfirm(const QString &message, const QString &goOn) {
+  return alerts_.doConfirm(QStringLiteral("確認"), message, goOn);
+}
+
+void BrowserInstallation::forgetUser() {
+  flow_ = std::make_unique<DeploymentFlow>(*this);
 }
 
 void BrowserInstallation::showLoadPfxWindow(const QString &cnToCmp, const QString &issuerToCmp,

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 #include "deployment/ui/DeploymentHost.h"
@@ -15,7 +16,7 @@ class SheetPresenter;
 class BrowserInstallation : public DeploymentHost {
  public:
   BrowserInstallation(VAROLib &lib, SheetPresenter &sheets, AlertPresenter &alerts,
-                      PfxFileSheets &pfxFileSheets);
+                      PfxFileSheets &pfxFileSheets, std::function<void(bool)> browsersChanged);
   ~BrowserInstallation() override;
 
   int32_t doDepCert(const QString &cn);
@@ -27,6 +28,10 @@ class BrowserInstallation : public DeploymentHost {
   QWidget *mainWindow() override;
   void beginSheet(QDialog *sheet, SheetHandler handler) override;
   void doAlert(const QString &message) override;
+  bool doConfirm(const QString &message, const QString &goOn) override;
+  void browsersChanged(bool installed) override { browsersChanged_(installed); }
+  // A session has ended: no choice of browsers or dialog of its user is kept.
+  void forgetUser();
   void showLoadPfxWindow(const QString &cnToCmp, const QString &issuerToCmp,
                          const QString &hexSerialToCmp, const QString &certHashToCmp,
                          LoadHandler handler) override;
@@ -36,5 +41,6 @@ class BrowserInstallation : public DeploymentHost {
   SheetPresenter &sheets_;
   AlertPresenter &alerts_;
   PfxFileSheets &pfxFileSheets_;
+  std::function<void(bool)> browsersChanged_;
   std::unique_ptr<DeploymentFlow> flow_;
 };

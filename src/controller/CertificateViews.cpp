@@ -11,6 +11,7 @@
 
 namespace {
 const QString kLoadCancelled = QStringLiteral("使用者按下取消鍵，無法查詢用戶端憑證資訊");
+const QString kRemovedFromBrowsers = QStringLiteral("已從瀏覽器移除");
 
 void render(QTableView *table, VARODGDataSource *&source,
             const QList<VARODGDataSource::Row> &rows) {
@@ -59,8 +60,30 @@ int32_t CertificateViews::doQryClntCertInfo(const QString &cn, bool tryToLoad) {
 }
 
 void CertificateViews::renderSvrCertInfo(const CertInfo &certInfo) {
-  render(tables_.server, svrCertInfoDs_, svrCertInfoRows(certInfo));
+  shownSvrCertInfo_ = certInfo;
+  QList<VARODGDataSource::Row> rows = svrCertInfoRows(certInfo);
+  // The gateway only knows that the certificate was activated, not that it left the browsers.
+  if (removedFromBrowsers_) {
+    for (auto &row : rows) {
+      if (row.value(QStringLiteral("Column1")) == QStringLiteral("憑證安裝"))
+        row.insert(QStringLiteral("Column2"), kRemovedFromBrowsers);
+    }
+  }
+  render(tables_.server, svrCertInfoDs_, rows);
   tables_.notice->showGatewayCertificate(certInfo);
+}
+
+void CertificateViews::browsersChanged(bool installed) {
+  removedFromBrowsers_ = !installed;
+  if (shownSvrCertInfo_) renderSvrCertInfo(*shownSvrCertInfo_);
+}
+
+void CertificateViews::clear() {
+  for (VARODGDataSource *source : {svrCertInfoDs_, clntCertInfoDs_}) {
+    if (source) source->reset();
+  }
+  shownSvrCertInfo_.reset();
+  removedFromBrowsers_ = false;
 }
 
 void CertificateViews::renderClntCertInfo(const CertInfo &certInfo) {

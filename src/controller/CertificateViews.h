@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <cstdint>
+#include <optional>
 
 #include "pki/RSAUtility.h"
 
@@ -30,6 +31,11 @@ class CertificateViews {
   int32_t doQryClntCertInfo(const QString &cn, bool tryToLoad);
   void renderSvrCertInfo(const CertInfo &certInfo);
   void renderClntCertInfo(const CertInfo &certInfo);
+  // The certificate went into the browsers (the gateway's installation state is shown again)
+  // or out of them (the server view says so).
+  void browsersChanged(bool installed);
+  // The session has ended: both tables empty, nothing of the user kept.
+  void clear();
 
  private:
   VAROLib &lib_;
@@ -38,4 +44,6 @@ class CertificateViews {
   AlertPresenter &alerts_;
   VARODGDataSource *svrCertInfoDs_ = nullptr;
   VARODGDataSource *clntCertInfoDs_ = nullptr;
+  std::optional<CertInfo> shownSvrCertInfo_;
+  bool removedFromBrowsers_ = false;
 };

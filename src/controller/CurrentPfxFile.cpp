@@ -22,3 +22,7 @@ void CurrentPfxFile::restore(const QString &path) {
   lib_.setCurrentPfxFilePath(path);
   label_->setText(path);
 }
+
+void CurrentPfxFile::forget() {
+  label_->clear();
+}

@@ -17,6 +17,9 @@ class CurrentPfxFile {
   void setCurrentPfxFilePwd(const std::optional<QString> &pwd);
   // The file remembered from an earlier run: made current, not remembered again.
   void restore(const QString &path);
+  // The session has ended: no file line is left for the next user (the gateway client has
+  // dropped the file already).
+  void forget();
 
  private:
   VAROLib &lib_;

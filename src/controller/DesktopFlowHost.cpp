@@ -37,7 +37,25 @@ void DesktopFlowHost::showUserAgreement(SheetPresenter::SheetHandler handler) {
 }
 
 void DesktopFlowHost::askIdentity(std::function<void(int code, const Identity &)> done) {
-  showPAXIdVerifyDialog([this, done = std::move(done)](int code) {
+  showPAXIdVerifyDialog(identityRead(std::move(done)));
+}
+
+bool DesktopFlowHost::askIdentityAgain(const QString &message, const Identity &typed,
+                                       std::function<void(int code, const Identity &)> done) {
+  auto *sheet = parts_.sheets.replaceDialog(qorBirthdayWindowController_);
+  sheet->userID = typed.id;
+  sheet->userBirthday = typed.birthday;
+  sheet->windowDidLoad();
+  sheet->showRefusal(message);
+  auto handler = identityRead(std::move(done));
+  logHandler(handler);
+  parts_.sheets.beginSheet(sheet, std::move(handler));
+  return true;
+}
+
+SheetPresenter::SheetHandler DesktopFlowHost::identityRead(
+    std::function<void(int code, const Identity &)> done) {
+  return [this, done = std::move(done)](int code) {
     if (auto *sheet = userAgreementWindowController_.data()) sheet->deleteLater();
     QORBirthdayWindow *check = qorBirthdayWindowController_.data();
     Identity identity;
@@ -48,7 +66,7 @@ void DesktopFlowHost::askIdentity(std::function<void(int code, const Identity &)
       check->deleteLater();
     }
     done(code, identity);
-  });
+  };
 }
 
 void DesktopFlowHost::showPAXIdVerifyDialog(SheetPresenter::SheetHandler handler) {

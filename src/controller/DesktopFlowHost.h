@@ -42,6 +42,9 @@ class DesktopFlowHost : public FlowHost, public SavePfxWindowControllerDelegate 
 
   void askAgreement(std::function<void(int code)> done) override;
   void askIdentity(std::function<void(int code, const Identity &)> done) override;
+  // The identity sheet again as it was left, the PIN emptied, with the gateway's words.
+  bool askIdentityAgain(const QString &message, const Identity &typed,
+                        std::function<void(int code, const Identity &)> done) override;
   void saveIssued(const QString &b64Cert, const std::optional<QString> &b64PrivateKey,
                   std::function<void(int code, const SavedFile &)> done) override;
   void askOldFile(const QString &cn, const QString &issuer, const QString &serial,
@@ -59,10 +62,13 @@ class DesktopFlowHost : public FlowHost, public SavePfxWindowControllerDelegate 
                             const QString &pfxFilePwd) override;
   // The one of these dialogs that shows, if any.
   QDialog *currentSheet() const;
+  // A session has ended: nothing of its user's last save is kept.
+  void forgetUser() { savePfxFileWindowResult_.reset(); }
 
  private:
   void showUserAgreement(SheetPresenter::SheetHandler handler);
   void showPAXIdVerifyDialog(SheetPresenter::SheetHandler handler);
+  SheetPresenter::SheetHandler identityRead(std::function<void(int code, const Identity &)> done);
   void showSavePfxWindow(const QString &b64Cert, const std::optional<QString> &b64PrivateKey,
                          SheetPresenter::SheetHandler handler);
 

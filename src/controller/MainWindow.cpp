@@ -4,6 +4,7 @@
 #include <QMainWindow>
 
 #include "ui/BackgroundColorButton.h"
+#include "ui/EnterPressesButton.h"
 #include "ui/UserInterfaceUtility.h"
 #include "ui/ValidityNotice.h"
 #include "ui_AppDelegate.h"
@@ -55,6 +56,7 @@ void MainWindow::dress(const QString &versionText) {
   QWidget::setTabOrder(ui_->txtUserIdNo, ui_->txtLoginPwd);
   QWidget::setTabOrder(ui_->txtLoginPwd, ui_->txtSecureLoginPwd);
   QWidget::setTabOrder(ui_->txtSecureLoginPwd, ui_->btnLogin);
+  EnterPressesButton::install(ui_->btnLogin);
   ui_->headerView->setPixmap(QPixmap(QStringLiteral(":/header")));
 
   const std::optional<QColor> white = QColor(Qt::white);
@@ -104,6 +106,15 @@ void MainWindow::enableApplyAndRenew() {
   if (ui_->btnApplyCert->isEnabled() || ui_->btnRenewCert->isEnabled()) {
     ui_->btnApplyAndRenewCert->setEnabled(true);
   }
+}
+
+void MainWindow::concealPassword() {
+  if (!ui_->chkShowPwdPlainText->isChecked()) return;
+  ui_->txtSecureLoginPwd->setText(ui_->txtLoginPwd->text());
+  ui_->txtLoginPwd->clear();
+  ui_->chkShowPwdPlainText->setChecked(false);
+  ui_->txtLoginPwd->setVisible(false);
+  ui_->txtSecureLoginPwd->setVisible(true);
 }
 
 QLineEdit *MainWindow::passwordField() const {

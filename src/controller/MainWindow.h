@@ -32,6 +32,9 @@ class MainWindow {
   void enableCommands(const QString &fnStatus, int certCount, int effectCertCount);
   // The combined button follows whichever of application and renewal is open.
   void enableApplyAndRenew();
+  // The password back in the field that hides it, the plain one emptied: nothing of it stays
+  // readable on screen once sign-in has started.
+  void concealPassword();
   // The password field that shows (plain or hidden text).
   QLineEdit *passwordField() const;
   void togglePasswordText();

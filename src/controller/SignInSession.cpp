@@ -66,6 +66,8 @@ void SignInSession::signInOrOut() {
 
 int32_t SignInSession::doLogin() {
   Ui::AppDelegate &ui = parts_.window.ui();
+  // Once sign-in has started the password is never left readable on screen.
+  parts_.window.concealPassword();
   QLineEdit *password = parts_.window.passwordField();
   const QString idno = normalisedIdno(ui.txtUserIdNo->text());
   ui.txtUserIdNo->setText(idno);
@@ -92,10 +94,18 @@ int32_t SignInSession::doLogin() {
   return parts_.commands.showSignedInStatus();
 }
 
+// Signing out always ends the application; what was shown of the user goes first.
 int32_t SignInSession::doLogout() {
   const int32_t result = parts_.lib.logout(parts_.window.ui().txtUserIdNo->text());
   if (result == 0) setUserLogin(false);
+  forgetUser();
   return result;
+}
+
+void SignInSession::forgetUser() {
+  parts_.lib.forgetUser();
+  parts_.current.forget();
+  if (parts_.forgetUser) parts_.forgetUser();
 }
 
 void SignInSession::signInFromKeyboard() {
@@ -212,7 +222,8 @@ void SignInSession::endLostSession() {
   parts_.window.passwordField()->setFocus(Qt::OtherFocusReason);
 }
 
-// The key files and the current certificate file stay; only the session goes.
+// The key files stay on disk; the session and everything shown of its user go, before the
+// next user can sign in.
 void SignInSession::returnToSignInForm() {
   setUserLogin(false);
   keeper_->stopTimers();
@@ -220,8 +231,7 @@ void SignInSession::returnToSignInForm() {
     if (sheet->isVisible()) sheet->done(kSheetAbandoned);
   }
   parts_.alerts.hideMask();
-  parts_.lib.setSessionId(std::nullopt);
-  parts_.lib.setAesKey(std::nullopt);
+  forgetUser();
   Ui::AppDelegate &ui = parts_.window.ui();
   for (QWidget *field :
        std::initializer_list<QWidget *>{ui.txtUserIdNo, ui.txtLoginPwd, ui.txtSecureLoginPwd,

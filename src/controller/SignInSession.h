@@ -28,6 +28,8 @@ class SignInSession : public QObject {
     OffThreadRunner &runner;
     CurrentPfxFile &current;
     CommandButtons &commands;
+    // Drops what the window and its parts keep of the user whose session ended.
+    std::function<void()> forgetUser;
   };
   explicit SignInSession(Parts parts, QObject *parent = nullptr);
   ~SignInSession() override;
@@ -61,6 +63,7 @@ class SignInSession : public QObject {
   void afterBlockingWork();
   void endLostSession();
   void returnToSignInForm();
+  void forgetUser();
   void signInFromKeyboard();
 
   Parts parts_;

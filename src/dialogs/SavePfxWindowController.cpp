@@ -49,7 +49,7 @@ void SavePfxWindowController::windowDidLoad() {
 void SavePfxWindowController::btnBrowserFilePathOnClick() {
   const auto chosen =
       fileChooser(this, {QStringLiteral("憑證檔儲存路徑選擇"), ui_->lblPfxFilePath->text(), true,
-                         true, QStringLiteral("pfx")});
+                         true, QStringLiteral("pfx"), true});
   if (!chosen) return;
   const bool folder = QFileInfo(*chosen).isDir();
   ui_->lblPfxFilePath->setText(folder ? *chosen + u'/' + pfxFileName.value_or(QString()) : *chosen);
@@ -63,6 +63,7 @@ void SavePfxWindowController::btnOKOnClick() {
     showDialogError(this, *problem);  // the fields keep what was typed
     return;
   }
+  if (QFileInfo(fullPath).isFile() && !replaceQuestion(this, fullPath)) return;
   pfxFilePath = RegexText::folderOf(fullPath);
   pfxFileName = RegexText::fileNameOf(fullPath);
   pfxFilePwd = password;

@@ -37,6 +37,7 @@ class SavePfxWindowController : public QDialog {
   PasswordPolicy policy;  // with promptMsg
   SavePfxWindowControllerDelegate *delegate = nullptr;
   FileChooser fileChooser = chooseWithFileDialog;
+  std::function<bool(QWidget *, const QString &path)> replaceQuestion = confirmReplace;
 
   QLineEdit *lblPfxFilePath() const;
   QLabel *lblPromptMsg() const;

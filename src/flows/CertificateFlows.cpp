@@ -4,6 +4,14 @@
 #include "gateway/ReplyReader.h"
 #include "pki/IssuedCertificateSaver.h"
 
+namespace {
+// The gateway's answer to identity data it found wrong, with its text as "<1202>…". Any other
+// refusal (a locked account among them) or a failed connection ends the application.
+bool identityMayBeTriedAgain(int32_t code, const std::optional<QString> &errMsg) {
+  return code == rc::kLoginRefused && errMsg && errMsg->startsWith(QStringLiteral("<1202>"));
+}
+}  // namespace
+
 int32_t CertificateFlows::certIdOf(const std::optional<CertInfo> &record) {
   return record ? ReplyReader::leadingInt(record->value(QStringLiteral("certId"))) : 0;
 }
@@ -19,10 +27,15 @@ void CertificateFlows::apply(const QString &cn) {
 }
 
 void CertificateFlows::applyAfterAgreement(const QString &cn) {
-  host_.askIdentity([this, cn](int code, const FlowHost::Identity &identity) {
+  host_.askIdentity(identityAnswer(cn));
+}
+
+std::function<void(int, const FlowHost::Identity &)> CertificateFlows::identityAnswer(
+    const QString &cn) {
+  return [this, cn](int code, const FlowHost::Identity &identity) {
     if (code == FlowHost::kCancelled) host_.progressEnded();
     if (code == FlowHost::kConfirmed) applyWithIdentity(cn, identity);
-  });
+  };
 }
 
 void CertificateFlows::applyWithIdentity(const QString &cn, const FlowHost::Identity &identity) {
@@ -30,6 +43,11 @@ void CertificateFlows::applyWithIdentity(const QString &cn, const FlowHost::Iden
   std::optional<QString> errMsg;
   const int32_t checked = lib_.qorIDVerify(identity.id, identity.pin, identity.birthday, &errMsg);
   if (checked != 0) {
+    // Wrong data is typed again where it was typed; the agreement stands.
+    if (identityMayBeTriedAgain(checked, errMsg)) {
+      host_.progress(QString());
+      if (host_.askIdentityAgain(*errMsg, identity, identityAnswer(cn))) return;
+    }
     host_.progressEnded();
     host_.failed(checked, errMsg);
     return;

@@ -33,6 +33,7 @@ class CertificateFlows {
   static QString withPrevious(const QString &message, const FlowHost::SavedFile &saved);
 
  private:
+  std::function<void(int code, const FlowHost::Identity &)> identityAnswer(const QString &cn);
   void applyForCertificate(const QString &cn);
   void activateApplication(const QString &cn, const std::optional<CertInfo> &record, int code,
                            const FlowHost::SavedFile &saved);

@@ -41,6 +41,13 @@ class FlowHost {
 
   virtual void askAgreement(std::function<void(int code)> done) = 0;
   virtual void askIdentity(std::function<void(int code, const Identity &)> done) = 0;
+  // The gateway found the typed identity data wrong and another try is allowed: a host that
+  // can ask again shows the message with what was typed (the PIN aside), answers like
+  // askIdentity and returns true; one that cannot returns false and the flow ends there.
+  virtual bool askIdentityAgain(const QString & /*message*/, const Identity & /*typed*/,
+                                std::function<void(int code, const Identity &)> /*done*/) {
+    return false;
+  }
   // Stores the issued certificate where and under the password the person chooses; where it
   // went comes back with a confirmation.
   virtual void saveIssued(const QString &b64Cert, const std::optional<QString> &b64PrivateKey,

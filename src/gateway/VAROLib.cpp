@@ -223,6 +223,17 @@ int32_t VAROLib::iAmAlive() {
   return rc::kOk;
 }
 
+void VAROLib::forgetUser() {
+  setSessionId(std::nullopt);
+  setAesKey(std::nullopt);
+  setCn(std::nullopt);
+  setUserIdno(std::nullopt);
+  setCurrentPfxFilePath(std::nullopt);
+  setCurrentPfxFilePwd(std::nullopt);
+  setSvrCfg(std::nullopt);
+  pfxPathDerived_ = false;
+}
+
 // ===================================================================== configuration
 
 bool VAROLib::ensureSysCfg() {

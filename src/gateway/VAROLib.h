@@ -48,6 +48,9 @@ class VAROLib : public DeploymentGateway {
   void setCurrentPfxFilePwd(const std::optional<QString> &value);
   std::optional<SvrCfg> getSvrCfg() const;
   void setSvrCfg(const std::optional<SvrCfg> &value);
+  // Drops everything held for the signed-in user: session, names, the configuration with the
+  // values derived from them, the current certificate file and its password.
+  void forgetUser();
 
   // --- Transport ---------------------------------------------------------------------
   QString getTargetUrl(const QString &operation) const;

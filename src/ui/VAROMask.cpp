@@ -14,12 +14,14 @@ constexpr int kBarWidth = 150;
 constexpr int kBarHeight = 16;
 constexpr int kBarGap = 8;
 const QColor kVeil(255, 255, 255, 204);  // white at 0.8
+const QString kBusyName = QStringLiteral("處理中，請稍候");
 }  // namespace
 
 VAROMask::VAROMask(QWidget *parent) : QWidget(parent) {
   setGeometry(QRect());
   setFocusPolicy(Qt::StrongFocus);
   setAttribute(Qt::WA_NoMousePropagation);
+  setAccessibleName(kBusyName);
   QWidget::hide();
   // Keep covering the window when it changes size.
   if (parent) parent->installEventFilter(this);
@@ -33,7 +35,9 @@ void VAROMask::showWithPrompt(const std::optional<QString> &prompt) {
   setGeometry(parentWidget() ? parentWidget()->rect() : QRect());
   if (!lblPrompt_) createPrompt();
   lblPrompt_->setText(prompt.value_or(QString()));
-  // An empty prompt would still paint its white strip across the window.
+  // What a screen reader says of the overlay and of its message is the message itself.
+  lblPrompt_->setAccessibleName(lblPrompt_->text());
+  setAccessibleName(lblPrompt_->text().isEmpty() ? kBusyName : lblPrompt_->text());
   lblPrompt_->setVisible(!lblPrompt_->text().isEmpty());
   if (!progressBar_) createProgressBar();
   progressBar_->setVisible(true);
@@ -64,9 +68,10 @@ void VAROMask::createPrompt() {
   font.setPointSize(kPromptPointSize);
   lblPrompt_->setFont(font);
   lblPrompt_->setAlignment(Qt::AlignCenter);
-  lblPrompt_->setAutoFillBackground(true);
+  // Black text straight on the veil: an opaque strip of its own would run across the whole
+  // window and show beside every dialog opened over the overlay.
+  lblPrompt_->setAutoFillBackground(false);
   QPalette palette = lblPrompt_->palette();
-  palette.setColor(QPalette::Window, Qt::white);
   palette.setColor(QPalette::WindowText, Qt::black);
   lblPrompt_->setPalette(palette);
   lblPrompt_->setTextInteractionFlags(Qt::NoTextInteraction);
@@ -80,6 +85,7 @@ void VAROMask::createProgressBar() {
                             kBarHeight);
   progressBar_->setRange(0, 0);  // indeterminate: the style animates it
   progressBar_->setTextVisible(false);
+  progressBar_->setAccessibleName(QStringLiteral("處理進度"));
 }
 
 void VAROMask::paintEvent(QPaintEvent *) {

@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QStringList>
+#include <utility>
 
 #include "client/ClientContext.h"
 #include "common/ResultCodes.h"
@@ -34,6 +35,16 @@ class RecordingHost : public FlowHost {
   void askIdentity(std::function<void(int, const Identity &)> done) override {
     events << "identity";
     done(kConfirmed, identity);
+  }
+  // The answer to a refused identity check; none: this host cannot ask again.
+  std::optional<Identity> retry;
+  bool askIdentityAgain(const QString &message, const Identity &typed,
+                        std::function<void(int, const Identity &)> done) override {
+    if (!retry) return false;
+    events << "identity again:" + message + ":" + typed.birthday;
+    const Identity next = *std::exchange(retry, std::nullopt);
+    done(kConfirmed, next);
+    return true;
   }
   void saveIssued(const QString &cert, const std::optional<QString> &key,
                   std::function<void(int, const SavedFile &)> done) override {
@@ -163,6 +174,26 @@ TEST_F(CertificateFlowsTest, CancelledStepsEndQuietlyOrSaySo) {
   flows.apply(cn);
   EXPECT_EQ(host.events.mid(host.events.size() - 2),
             (QStringList{"notify:使用者取消儲存憑證檔，憑證申請未完成:0", "ended"}));
+}
+
+// A refused PIN is asked for again, without the agreement; a host that cannot ask again
+// ends with the refusal.
+TEST_F(CertificateFlowsTest, RefusedIdentityIsAskedAgainWithoutTheAgreement) {
+  const FlowHost::Identity right = host.identity;
+  host.identity.pin = "0000";
+  host.retry = right;
+  flows.apply(cn);
+  const QString refusal = "identity again:<1202>身分驗證失敗，請確認您輸入的資料:" + right.birthday;
+  EXPECT_EQ(host.events.mid(0, 7),
+            (QStringList{"progress:", "agreement", "identity", "progress:身份驗證進行中，請稍候...",
+                         "progress:", refusal, "progress:身份驗證進行中，請稍候..."}));
+  EXPECT_EQ(host.events.count("agreement"), 1);
+  EXPECT_TRUE(host.events.contains("issued:憑證申請完成")) << host.events.join(",").toStdString();
+
+  host.events.clear();
+  flows.applyAfterAgreement(cn);  // no second chance offered: the refusal ends it
+  EXPECT_EQ(host.events, (QStringList{"identity", "progress:身份驗證進行中，請稍候...", "progress:",
+                                      "ended", "failed:" + QString::number(rc::kLoginRefused)}));
 }
 
 TEST_F(CertificateFlowsTest, RenewalStatesOutsideOneAndTwoAreRefused) {

@@ -89,6 +89,27 @@ TEST_F(SessionAndConfig, DerivesDefaultPathOnceAfterSignIn) {
   EXPECT_EQ(lib.getCurrentPfxFilePath(), QString("/elsewhere.pfx"));
 }
 
+// After one user's session ends nothing of theirs is left for the next: the default path is
+// derived again for the new identity number.
+TEST_F(SessionAndConfig, ForgettingTheUserDropsWhatWasDerivedForThem) {
+  gateway.script("doLogin", kSignedIn);
+  gateway.script("getSysCfg", kConfig);
+  std::optional<QString> err;
+  ASSERT_EQ(lib.login("A123456789", "pw", &err), 0);
+  lib.setCurrentPfxFilePwd(QString("secret"));
+  ASSERT_TRUE(lib.getSysCfg("env.userPfxFilePath"));
+  lib.forgetUser();
+  for (const auto &value : {lib.getSessionId(), lib.getAesKey(), lib.getCn(), lib.getUserIdno(),
+                            lib.getCurrentPfxFilePath(), lib.getCurrentPfxFilePwd()}) {
+    EXPECT_FALSE(value);
+  }
+  EXPECT_FALSE(lib.getSvrCfg());
+  gateway.script("doLogin", QString(kSignedIn).replace("A123456789", "B223456789"));
+  gateway.script("getSysCfg", kConfig);
+  ASSERT_EQ(lib.login("B223456789", "pw", &err), 0);
+  EXPECT_EQ(lib.getSysCfg("env.userPfxFilePath"), home.path() + "/Desktop/Cert/B223456789.pfx");
+}
+
 TEST_F(SessionAndConfig, FolderTemplateNormalisation) {
   struct Case {
     const char *folder;

@@ -39,6 +39,14 @@ BrowserInfo record(const QString &id, const QString &name, bool selected) {
           {"selected", selected ? "Y" : "N"}};
 }
 
+// What "certutil -L" lists in a database.
+QString certutilList(const QString &database) {
+  QProcess tool;
+  tool.start("certutil", {"-L", "-d", database});
+  tool.waitForFinished(60000);
+  return QString::fromUtf8(tool.readAllStandardOutput());
+}
+
 bool certutil(const QStringList &args) {
   QProcess tool;
   tool.start("certutil", args);
@@ -75,6 +83,11 @@ class ControllerHost : public DeploymentHost {
     handler(loadCode, loadResult);
   }
 
+  void browsersChanged(bool installed) override {
+    if (onBrowsersChanged) onBrowsersChanged(installed);
+  }
+
+  std::function<void(bool)> onBrowsersChanged;
   int loadCode = 1;
   LoadedFile loadResult;
   QStringList expectations;
@@ -304,17 +317,24 @@ class DepCertTest : public QObject {
                      "憑證未能安裝到下列瀏覽器：\n・Firefox 設定檔「work」：Firefox 正在使用這個"
                      "設定檔，請關閉 Firefox 後再試一次"));
 
-    // Removal says nothing when it is done, and names what it could not do.
+    // Removal says per database what went, and names what it could not do.
     answerer.clear();
     prompts.clear();
+    answerer.script({"移除"});
     QCOMPARE(f.flow.doRmvDepCert(f.cn), 0);
-    QCOMPARE(answerer.bodies(),
-             QStringList{"憑證未能從下列瀏覽器移除：\n・Firefox 設定檔「work」："
-                         "Firefox 正在使用這個設定檔，請關閉 Firefox 後再試一次"});
+    QCOMPARE(
+        answerer.bodies().value(1).section("\n\n", 0, 0),
+        QString("瀏覽器憑證移除結果：\n・Chrome／Chromium：已移除\n"
+                "・Firefox 設定檔「work」：Firefox 正在使用這個設定檔，請關閉 Firefox 後再試一次\n"
+                "・Firefox 設定檔「guarded」：已移除"));
     QFile::remove(root + "/w.work/lock");
     answerer.clear();
+    answerer.script({"移除"});
     QCOMPARE(f.flow.doRmvDepCert(f.cn), 0);
-    QVERIFY(answerer.alerts().isEmpty());
+    QCOMPARE(answerer.bodies().value(1).section("\n\n", 0, 0),
+             QString("瀏覽器憑證移除結果：\n・Chrome／Chromium：原本就沒有這張憑證\n"
+                     "・Firefox 設定檔「work」：原本就沒有這張憑證\n"
+                     "・Firefox 設定檔「guarded」：原本就沒有這張憑證"));
     running.kill();
     running.waitForFinished();
   }
@@ -345,16 +365,46 @@ class DepCertTest : public QObject {
     QVERIFY(answerer.alerts().isEmpty());
   }
 
-  void removalOpensEveryInstalledBrowser() {
+  // Removal asks first (which certificate, which browsers), then says per browser what went
+  // out; the browsers' databases agree with it.
+  void removalAsksFirstThenSaysWhatWentWhere() {
     Fixture f;
     QVERIFY(f.ready());
+    f.lib().setSysCfg("depCert.mode", "N");
+    f.lib().setSysCfg("depCert.selectedBrowser", "Chrome");
     AlertAnswerer answerer;
+    f.flow.doDepCert(f.cn);
+    const QString nssdb = "sql:" + f.home.file(".pki/nssdb");
+    QVERIFY(certutilList(nssdb).contains(f.cn));
+    QCOMPARE(f.browsers.waitForCalls(1).size(), 1);
+    answerer.clear();
+
+    QList<bool> changes;
+    f.host.onBrowsersChanged = [&](bool installed) { changes << installed; };
+    answerer.script({"取消"});
+    QCOMPARE(f.flow.doRmvDepCert(f.cn), -1);
+    const CertInfo last = *f.lib().getLastActiveCertInfo(f.cn);
+    const QString question = answerer.bodies().value(0);
+    QVERIFY(question.startsWith("即將從瀏覽器移除下列憑證：\nCN：" + f.cn + "\n憑證序號：" +
+                                last.value("hexSerial") + "\n簽發者："));
+    QVERIFY(question.endsWith("瀏覽器：\n・Google Chrome\n・Firefox\n\n確定要移除嗎？"));
+    QCOMPARE(answerer.bodies().value(1), QString("使用者按下取消鍵，未移除瀏覽器中的憑證"));
+    QVERIFY(certutilList(nssdb).contains(f.cn));  // declined: nothing went
+    QVERIFY(changes.isEmpty());
+
+    answerer.clear();
+    answerer.script({"移除"});
     QCOMPARE(f.flow.doRmvDepCert(f.cn), 0);
-    const QStringList calls = f.browsers.waitForCalls(2);
-    QCOMPARE(calls.size(), 2);
-    QVERIFY(calls[0].startsWith("google-chrome.desktop\tfile:////"));
-    QVERIFY(calls[1].startsWith("firefox.desktop\tfile:////"));
-    QVERIFY(answerer.alerts().isEmpty());  // nothing is shown
+    QCOMPARE(answerer.bodies().value(1),
+             QString("瀏覽器憑證移除結果：\n・Chrome／Chromium：已移除\n"
+                     "・Firefox：原本就沒有這張憑證\n\n"  // no profile: nothing to remove
+                     "移除說明頁面已在下列瀏覽器開啟：\n・Google Chrome\n・Firefox"));
+    QVERIFY(!certutilList(nssdb).contains(f.cn));
+    QCOMPARE(changes, QList<bool>{false});
+    const QStringList calls = f.browsers.waitForCalls(3);
+    QCOMPARE(calls.size(), 3);  // the installation's, then the removal page in both
+    QVERIFY(calls[1].startsWith("google-chrome.desktop\tfile:////"));
+    QVERIFY(calls[2].startsWith("firefox.desktop\tfile:////"));
   }
 
  private:

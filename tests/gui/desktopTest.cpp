@@ -169,9 +169,16 @@ class DesktopTest : public QObject {
     signIn(*c, gateway_->demoPassword());
     QVERIFY(d.isUserLogin());
     d.setCurrentPfxFilePath(QStringLiteral("/home/user/Desktop/VARO/kept.pfx"));
+    testContext().gateway().setCurrentPfxFilePwd(QStringLiteral("held"));
+    const CertInfo shown{{"certUserId", gateway_->demoId()}, {"cn", "X-00"}, {"serial", "1A2B"}};
+    d.views().renderSvrCertInfo(shown);
+    d.views().renderClntCertInfo(shown);
+    auto *server = child<QTableView>(d, "tvSvrCertInfo");
+    auto *client = child<QTableView>(d, "tvClntCertInfo");
+    QVERIFY(server->model()->rowCount() > 0 && client->model()->rowCount() > 0);
     c->answerer.clear();
-    // The gateway forgets the session.
-    testContext().gateway().setSessionId(QStringLiteral("forgotten"));
+    // The gateway ends the user's sessions: the next request gets 1003.
+    QCOMPARE(gateway_->admin({"end-sessions", "--id", gateway_->demoId()}), 0);
     if (byQuery) {
       child<QPushButton>(d, "btnQrySvrCertInfo")->setEnabled(true);
       clickAsUser(child<QPushButton>(d, "btnQrySvrCertInfo"));
@@ -187,8 +194,13 @@ class DesktopTest : public QObject {
             child<QLineEdit>(d, "txtSecureLoginPwd")->isVisible());
     QVERIFY(child<QLineEdit>(d, "txtSecureLoginPwd")->text().isEmpty());
     QVERIFY(!child<QPushButton>(d, "btnQrySvrCertInfo")->isEnabled());
-    QCOMPARE(child<QLabel>(d, "lblPfxFilePath")->text(),
-             QStringLiteral("/home/user/Desktop/VARO/kept.pfx"));
+    // Nothing of the user is left for the next one: tables, file line, what the client held.
+    QCOMPARE(server->model()->rowCount(), 0);
+    QCOMPARE(client->model()->rowCount(), 0);
+    QVERIFY(child<QLabel>(d, "lblPfxFilePath")->text().isEmpty());
+    VAROLib &lib = testContext().gateway();
+    QVERIFY(!lib.getCurrentPfxFilePath() && !lib.getCurrentPfxFilePwd() && !lib.getCn() &&
+            !lib.getUserIdno() && !lib.getSvrCfg());
     QTRY_COMPARE(d.window()->focusWidget(),
                  static_cast<QWidget *>(child<QLineEdit>(d, "txtSecureLoginPwd")));
     // And signing in again works.
@@ -398,6 +410,28 @@ class DesktopTest : public QObject {
     table->selectAll();
     QVERIFY(CertTableView::selectedText(table).contains(serial));
     QCOMPARE(table->selectionMode(), QAbstractItemView::ExtendedSelection);
+  }
+
+  // The gateway only knows the activation; after a removal from the browsers the server view
+  // says so, until the next installation.
+  void installationRowFollowsTheBrowsers() {
+    QStringList events;
+    RecordingDelegate d(&events);
+    QVERIFY(showWindow(d));
+    d.views().renderSvrCertInfo({{"cn", "A123456789-00"}, {"actFlg", "Y"}});
+    QTableView *table = child<QTableView>(d, "tvSvrCertInfo");
+    const auto installation = [table] {
+      const int last = table->model()->rowCount() - 1;
+      return table->model()->index(last, 0).data().toString() + "|" +
+             table->model()->index(last, 1).data().toString();
+    };
+    QCOMPARE(installation(), QString("憑證安裝|已完成安裝"));
+    d.views().browsersChanged(false);
+    QCOMPARE(installation(), QString("憑證安裝|已從瀏覽器移除"));
+    d.views().renderSvrCertInfo({{"cn", "A123456789-00"}, {"actFlg", "Y"}});  // a new query
+    QCOMPARE(installation(), QString("憑證安裝|已從瀏覽器移除"));
+    d.views().browsersChanged(true);
+    QCOMPARE(installation(), QString("憑證安裝|已完成安裝"));
   }
 };
 

@@ -1,18 +1,23 @@
 // The save, load and change-password sheets, the agreement and the identity check, alone.
+#include <QAccessible>
 #include <QApplication>
 #include <QCheckBox>
 #include <QDateEdit>
+#include <QDir>
 #include <QFile>
+#include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTextBrowser>
+#include <QTextEdit>
 #include <QTimer>
 #include <QtTest>
 
 #include "checks/QORBirthdayWindow.h"
 #include "checks/UserAgreementWindowController.h"
+#include "common/RegexText.h"
 #include "dialogs/ChgPfxPwdWindowController.h"
 #include "dialogs/LoadPfxWindowController.h"
 #include "dialogs/SavePfxWindowController.h"
@@ -37,6 +42,49 @@ class ErrorAnswerer {
  private:
   QTimer timer_;
 };
+
+// Answers the replace question with the given button and keeps its texts.
+class ReplaceAnswerer {
+ public:
+  explicit ReplaceAnswerer(const QString &answer) {
+    QObject::connect(&timer_, &QTimer::timeout, [this, answer] {
+      auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+      if (!box) return;
+      questions << box->text() + "|" + box->informativeText();
+      for (QAbstractButton *button : box->buttons())
+        if (button->text() == answer) button->click();
+    });
+    timer_.start(10);
+  }
+  QStringList questions;
+
+ private:
+  QTimer timer_;
+};
+
+QString accessibleName(QWidget *widget) {
+  QAccessibleInterface *face = QAccessible::queryAccessibleInterface(widget);
+  return face ? face->text(QAccessible::Name) : QString();
+}
+
+bool hasHanText(const QString &text) {
+  for (const QChar c : text)
+    if (c.unicode() >= 0x4E00 && c.unicode() <= 0x9FFF) return true;
+  return false;
+}
+
+// Every field a person fills or reads in the dialog, by kind.
+QList<QWidget *> fieldsOf(QDialog &dialog) {
+  QList<QWidget *> fields;
+  for (QWidget *w : dialog.findChildren<QWidget *>()) {
+    if (!w->isVisibleTo(&dialog)) continue;
+    if (qobject_cast<QAbstractSpinBox *>(w) || qobject_cast<QTextEdit *>(w) ||
+        qobject_cast<QCheckBox *>(w) ||
+        (qobject_cast<QLineEdit *>(w) && !qobject_cast<QAbstractSpinBox *>(w->parentWidget())))
+      fields << w;
+  }
+  return fields;
+}
 
 struct Issued {
   QString b64Cert;
@@ -158,6 +206,7 @@ class DialogsTest : public QObject {
     dialog.delegate = &delegate;
     dialog.b64Cert = alice.b64Cert;
     dialog.b64PrivateKey = bob.key;  // belongs to another certificate
+    dialog.replaceQuestion = [](QWidget *, const QString &) { return true; };
     dialog.pfxFilePath = home.path();
     dialog.pfxFileName = QString("cert.pfx");
     dialog.windowDidLoad();
@@ -334,6 +383,88 @@ class DialogsTest : public QObject {
     QCOMPARE(RSAUtility().loadPfx(path, "Pw-12345", &info), 52303);
   }
 
+  // The proposed path's folder and name, a dialog that saves, no process working folder.
+  void browsingOpensASaveDialogAtTheProposedFile() {
+    TempHome home;
+    QVERIFY(QDir().mkpath(home.file("Certs")));
+    for (const QString &proposed : {home.file("Certs/mine.pfx"), home.file("Gone/Deeper/x.pfx")}) {
+      FileChoice seen;
+      QString directory, acceptText, rejectText;
+      QStringList selected;
+      bool saving = false;
+      QTimer::singleShot(50, [&] {
+        auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+        if (!dialog) return;
+        directory = dialog->directory().absolutePath();
+        selected = dialog->selectedFiles();
+        saving = dialog->acceptMode() == QFileDialog::AcceptSave;
+        acceptText = dialog->labelText(QFileDialog::Accept);
+        rejectText = dialog->labelText(QFileDialog::Reject);
+        dialog->reject();
+      });
+      SavePfxWindowController sheet;
+      sheet.fileChooser = [&](QWidget *parent, const FileChoice &choice) {
+        seen = choice;
+        return chooseWithFileDialog(parent, choice);
+      };
+      sheet.pfxFilePath = RegexText::folderOf(proposed);
+      sheet.pfxFileName = RegexText::fileNameOf(proposed);
+      sheet.windowDidLoad();
+      sheet.btnBrowserFilePathOnClick();
+      QVERIFY(seen.saving);
+      QVERIFY(saving);
+      QCOMPARE(acceptText, QString("儲存"));
+      QCOMPARE(rejectText, QString("取消"));
+      if (proposed.contains("Gone")) {  // missing folders: the nearest one that exists
+        QCOMPARE(directory, home.path());
+        QCOMPARE(selected, QStringList{home.file("x.pfx")});
+      } else {
+        QCOMPARE(directory, home.file("Certs"));
+        QCOMPARE(selected, QStringList{proposed});
+      }
+      QCOMPARE(sheet.lblPfxFilePath()->text(), proposed);  // cancelled: unchanged
+    }
+  }
+
+  // An existing file is replaced only when the user says so; the question says where the
+  // earlier one is kept.
+  void replacingAFileIsAskedFirst() {
+    TempHome home;
+    const QString path = home.file("mine.pfx");
+    QCOMPARE(RSAUtility().savePfxFile(bob.b64Cert, bob.key, path, "pw"), 0);
+    const QByteArray before = bytesOf(path);
+    SaveRecorder delegate;
+    SavePfxWindowController sheet;
+    sheet.delegate = &delegate;
+    sheet.b64Cert = alice.b64Cert;
+    sheet.b64PrivateKey = alice.key;
+    sheet.pfxFilePath = home.path();
+    sheet.pfxFileName = QString("mine.pfx");
+    sheet.windowDidLoad();
+    sheet.txtPfxPwd()->setText("pw2");
+    sheet.txtPfxPwdCfm()->setText("pw2");
+    {
+      ReplaceAnswerer answers("取消");
+      sheet.btnOKOnClick();
+      QCOMPARE(answers.questions,
+               QStringList{"「mine.pfx」已經存在，要取代它嗎？|原有的檔案若是另一張憑證，會以"
+                           "「mine.<原憑證序號>.pfx」的名稱保留在同一資料夾（" +
+                           home.path() + "）。"});
+    }
+    QCOMPARE(bytesOf(path), before);
+    QVERIFY(delegate.calls.isEmpty());
+    QCOMPARE(sheet.txtPfxPwd()->text(), QString("pw2"));  // the sheet stays as it was
+    {
+      ReplaceAnswerer answers("取代");
+      sheet.btnOKOnClick();
+      QCOMPARE(answers.questions.size(), 1);
+    }
+    QCOMPARE(delegate.calls, QStringList{home.path() + "|mine.pfx"});
+    std::optional<CertInfo> info;
+    QCOMPARE(RSAUtility().loadPfx(path, "pw2", &info), 0);
+    QCOMPARE(info->value("cn"), QString("AB12345678-00"));
+  }
+
   void agreementBoxControlsNextStep() {
     UserAgreementWindowController sheet;
     QVERIFY(!sheet.chkAgree()->isChecked());
@@ -343,6 +474,118 @@ class DialogsTest : public QObject {
     QVERIFY(sheet.btnNextStep()->isEnabled());
     sheet.chkAgree()->click();
     QVERIFY(!sheet.btnNextStep()->isEnabled());
+  }
+
+  // The space bar and a screen reader's toggle action change the box without a click.
+  void agreementFollowsTheBoxHoweverItChanges() {
+    UserAgreementWindowController sheet;
+    sheet.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&sheet));
+    sheet.chkAgree()->setFocus();
+    QTest::keyClick(sheet.chkAgree(), Qt::Key_Space);
+    QVERIFY(sheet.chkAgree()->isChecked());
+    QVERIFY(sheet.btnNextStep()->isEnabled());
+    QAccessibleInterface *box = QAccessible::queryAccessibleInterface(sheet.chkAgree());
+    QVERIFY(box && box->actionInterface());
+    box->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+    QVERIFY(!sheet.chkAgree()->isChecked());
+    QVERIFY(!sheet.btnNextStep()->isEnabled());
+    box->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+    QVERIFY(sheet.btnNextStep()->isEnabled());
+    QSignalSpy finished(&sheet, &QDialog::finished);
+    QTest::keyClick(sheet.chkAgree(), Qt::Key_Return);  // Enter: the next step
+    QCOMPARE(finished.value(0).value(0).toInt(), 1);
+  }
+
+  // Every field of every sheet has a name in the product's language, and Enter in it presses
+  // the sheet's default button.
+  void everyFieldIsNamedAndEnterPressesTheDefault() {
+    TempHome home;
+    SavePfxWindowController save;
+    LoadPfxWindowController load;
+    ChgPfxPwdWindowController change;
+    QORBirthdayWindow identity;
+    UserAgreementWindowController agreement;
+    agreement.chkAgree()->setChecked(true);
+    ErrorAnswerer answers;
+    for (QDialog *dialog : QList<QDialog *>{&save, &load, &change, &identity, &agreement}) {
+      const QString kind = dialog->metaObject()->className();
+      dialog->show();
+      QVERIFY(QTest::qWaitForWindowExposed(dialog));
+      QPushButton *byDefault = nullptr;
+      for (QPushButton *b : dialog->findChildren<QPushButton *>())
+        if (b->isDefault()) byDefault = b;
+      QVERIFY2(byDefault, qPrintable(kind));
+      const QList<QWidget *> fields = fieldsOf(*dialog);
+      QVERIFY2(!fields.isEmpty(), qPrintable(kind));
+      for (QWidget *field : fields) {
+        const QString what = kind + "." + field->objectName();
+        QVERIFY2(hasHanText(accessibleName(field)), qPrintable(what));
+        if (qobject_cast<QTextEdit *>(field)) continue;  // Enter moves through the text
+        if (!dialog->isVisible()) dialog->show();
+        QSignalSpy pressed(byDefault, &QPushButton::clicked);
+        field->setFocus();
+        QTest::keyClick(field, Qt::Key_Return);
+        QVERIFY2(pressed.count() == 1, qPrintable(what));
+      }
+      dialog->hide();
+    }
+  }
+
+  // Wherever the date was clicked, digits typed next replace that part of it.
+  void birthdayTakesDigitsWhereClicked_data() {
+    QTest::addColumn<int>("part");   // 0 year, 1 month, 2 day
+    QTest::addColumn<double>("at");  // where in the part, 0 its start, 1 its end
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QDate>("date");
+    QTest::newRow("year, middle") << 0 << 0.5 << "1975" << QDate(1975, 1, 1);
+    QTest::newRow("year, end") << 0 << 0.95 << "1990" << QDate(1990, 1, 1);
+    QTest::newRow("month, start") << 1 << 0.05 << "12" << QDate(1980, 12, 1);
+    QTest::newRow("day, end") << 2 << 0.95 << "31" << QDate(1980, 1, 31);
+  }
+  void birthdayTakesDigitsWhereClicked() {
+    QFETCH(int, part);
+    QFETCH(double, at);
+    QFETCH(QString, typed);
+    QFETCH(QDate, date);
+    QORBirthdayWindow sheet;
+    sheet.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&sheet));
+    sheet.txtID()->setFocus();
+    QLineEdit *line = sheet.txtBirthday()->findChild<QLineEdit *>();
+    QVERIFY(line);
+    // "1980/01/01": the part's characters and where they are drawn.
+    const int first = QList<int>{0, 5, 8}.at(part), length = part == 0 ? 4 : 2;
+    const QFontMetrics metrics(line->font());
+    const int left = line->contentsRect().left() + line->textMargins().left() + 2;  // margin
+    const int x = left + metrics.horizontalAdvance(line->text().left(first)) +
+                  int(at * metrics.horizontalAdvance(line->text().mid(first, length)));
+    QTest::mouseClick(line, Qt::LeftButton, Qt::NoModifier, QPoint(x, line->height() / 2));
+    QTest::keyClicks(line, typed);
+    QCOMPARE(sheet.txtBirthday()->date(), date);
+  }
+
+  // A refusal: its message in the sheet, the identity number and birthday kept, the PIN to
+  // type again.
+  void identityRefusalIsShownInTheSheet() {
+    QORBirthdayWindow sheet;
+    sheet.userID = QString("A123456789");
+    sheet.userBirthday = QString("19850307");
+    sheet.windowDidLoad();
+    sheet.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&sheet));
+    QVERIFY(!sheet.lblMessage()->isVisible());
+    QCOMPARE(sheet.txtBirthday()->date(), QDate(1985, 3, 7));
+    sheet.txtPIN()->setText("1234");
+    sheet.showRefusal("<1202>身分驗證失敗，請確認您輸入的資料");
+    QVERIFY(sheet.lblMessage()->isVisible());
+    QCOMPARE(sheet.lblMessage()->text(), QString("<1202>身分驗證失敗，請確認您輸入的資料"));
+    QVERIFY(sheet.txtPIN()->text().isEmpty());
+    QCOMPARE(sheet.txtID()->text(), QString("A123456789"));
+    QCOMPARE(QApplication::focusWidget(), sheet.txtPIN());
+    QVERIFY(QAccessible::queryAccessibleInterface(sheet.txtPIN())
+                ->text(QAccessible::Description)
+                .contains("身分驗證失敗"));
   }
 
   void identityCheckNeedsEveryField() {

@@ -153,6 +153,36 @@ class FlowsTest : public QObject {
     QCOMPARE(QDir(home_->file(".zelp")).entryList({"*.p8"}, QDir::Files), QStringList());
   }
 
+  // A wrong PIN: the identity sheet comes back with the gateway's words and what was typed but
+  // the PIN; the right one goes on with the same application, the agreement not asked again.
+  void refusedIdentityIsTypedAgainInTheSameFlow() {
+    const QDate birthday = QDate::fromString(gateway_->demoBirthday(), "yyyyMMdd");
+    agree();
+    sheets_->expect("QORBirthdayWindow", [birthday](QDialog *d) {
+      auto *sheet = static_cast<QORBirthdayWindow *>(d);
+      sheet->txtPIN()->setText("0000");
+      sheet->txtBirthday()->setDate(birthday);
+      sheet->btnOKOnClick();
+    });
+    sheets_->expect("QORBirthdayWindow", [this, birthday](QDialog *d) {
+      auto *sheet = static_cast<QORBirthdayWindow *>(d);
+      QVERIFY(sheet->lblMessage()->isVisible());
+      QCOMPARE(sheet->lblMessage()->text(), QString("<1202>身分驗證失敗，請確認您輸入的資料"));
+      QCOMPARE(sheet->txtID()->text(), gateway_->demoId());
+      QCOMPARE(sheet->txtBirthday()->date(), birthday);
+      QVERIFY(sheet->txtPIN()->text().isEmpty());
+      sheet->txtPIN()->setText(gateway_->demoPin());
+      sheet->btnOKOnClick();
+    });
+    save(home_->file("Desktop/VARO/mine.pfx"));
+    skipBrowsers();
+    app_->doApplyCert(*testContext().gateway().getCn());
+    QTRY_VERIFY2_WITH_TIMEOUT(sheets_->done() && !app_->currentSheet(),
+                              qPrintable(sheets_->seen.join(",")), 30000);
+    QCOMPARE(sheets_->seen.count("UserAgreementWindowController"), 1);
+    QVERIFY(alerts_->bodies().contains("憑證申請完成"));
+  }
+
   void cancelsEachWithItsOwnMessage() {
     const QString cn = *testContext().gateway().getCn();
     sheets_->expect("UserAgreementWindowController", [](QDialog *d) {
@@ -226,7 +256,7 @@ class FlowsTest : public QObject {
     sheets_->expect("LoadPfxWindowController", [this, old, other](QDialog *d) {
       auto *sheet = static_cast<LoadPfxWindowController *>(d);
       QCOMPARE(sheet->lblPfxFilePath()->text(), old);
-      alerts_->script({"確定", "確定"});
+      alerts_->script({"確定", "確定", "取代"});  // saved over the old file: asked first
       sheet->txtPfxFilePwd()->setText("wrong");
       sheet->btnOkOnClick();  // refused: the sheet stays open
       sheet->lblPfxFilePath()->setText(other);

@@ -85,6 +85,24 @@ class OverlayTest : public QObject {
     QCOMPARE(label->text(), QStringLiteral("正在取回憑證資訊..."));
   }
 
+  // The prompt's text lies on the veil: no opaque strip across the window that would show
+  // beside a dialog opened over the overlay.
+  void busyPromptPaintsNoBandAcrossTheWindow() {
+    QStringList events;
+    RecordingDelegate delegate(&events);
+    delegate.initUI();
+    QVERIFY(showWindow(delegate));
+    delegate.showMask(QStringLiteral("正在儲存憑證資訊..."));
+    QLabel *label = findMask(delegate)->lblPrompt();
+    QWidget *window = delegate.window();
+    const QImage image = window->grab().toImage();
+    const QPoint row = label->mapTo(window, QPoint(0, label->height() / 2));
+    for (const int x : {row.x() + 2, row.x() + label->width() / 8}) {
+      const QColor pixel = image.pixelColor(x, row.y());
+      QVERIFY2(pixel != QColor(Qt::white), qPrintable(QString("x=%1").arg(x)));
+    }
+  }
+
   // The click restarts the idle time but does not reach the button, and the busy overlay stays.
   void clickOnBusyOverlayIsSwallowedAndCountsAsActivity() {
     QStringList events;

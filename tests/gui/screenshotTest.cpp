@@ -1,6 +1,7 @@
 // Saves a picture of the dressed main window (signed out, and with the idle count-down) so
 // that a person can check the Traditional Chinese texts; checks that text was drawn.
 #include <QApplication>
+#include <QCheckBox>
 #include <QDir>
 #include <QHeaderView>
 #include <QImage>
@@ -10,6 +11,7 @@
 #include <QPushButton>
 #include <QTableView>
 #include <QTest>
+#include <memory>
 
 #include "GuiTestSupport.h"
 #include "gateway/VAROLib.h"
@@ -29,6 +31,21 @@ int inkPixels(QWidget *label) {
   }
   return ink;
 }
+
+// A dressed window of the client against a development gateway of its own.
+struct GatewayWindow {
+  TempHome home;
+  DevGatewayProcess gateway;
+  std::unique_ptr<AppDelegate> d;
+  bool start() {
+    if (!gateway.started()) return false;
+    resetGatewayClient();
+    gateway.applySettings(testContext().settings());
+    d = std::make_unique<AppDelegate>(testContext());
+    d->initUI();
+    return true;
+  }
+};
 
 QString target(const char *fallback) {
   const QString name = qEnvironmentVariable("VARO_SCREENSHOT_NAME", QString::fromLatin1(fallback));
@@ -61,13 +78,11 @@ class ScreenshotTest : public QObject {
 
   // After sign-in and a whole application: both certificate tables filled.
   void signedInWindowWithItsTables() {
-    TempHome home;
-    DevGatewayProcess gateway;
-    QVERIFY(gateway.started());
-    resetGatewayClient();
-    gateway.applySettings(testContext().settings());
-    AppDelegate d{testContext()};
-    d.initUI();
+    GatewayWindow w;
+    QVERIFY(w.start());
+    TempHome &home = w.home;
+    DevGatewayProcess &gateway = w.gateway;
+    AppDelegate &d = *w.d;
     d.window()->resize(1100, 760);
     QVERIFY(showWindow(d));
     AlertAnswerer alerts;
@@ -91,6 +106,42 @@ class ScreenshotTest : public QObject {
     }
     const QString path =
         target("main-window.png").replace(QStringLiteral(".png"), QStringLiteral("-signed-in.png"));
+    QVERIFY(d.window()->grab().save(path));
+    qInfo("screenshot: %s", qPrintable(path));
+  }
+
+  // Signed in with "顯示密碼" ticked, by keyboard: the password is nowhere readable.
+  void signInWithThePasswordShownLeavesItHidden() {
+    GatewayWindow w;
+    QVERIFY(w.start());
+    DevGatewayProcess &gateway = w.gateway;
+    AppDelegate &d = *w.d;
+    QVERIFY(showWindow(d));
+    AlertAnswerer alerts;
+    alerts.script({"好", "取消"});
+    child<QLineEdit>(d, "txtUserIdNo")->setText(gateway.demoId());
+    child<QCheckBox>(d, "chkShowPwdPlainText")->click();
+    QLineEdit *plain = child<QLineEdit>(d, "txtLoginPwd");
+    QVERIFY(plain->isVisible());
+    QTest::keyClicks(plain, gateway.demoPassword());
+    QPushButton *signIn = child<QPushButton>(d, "btnLogin");
+    signIn->setFocus();
+    QTest::keyClick(signIn, Qt::Key_Return);  // Enter on the focused button signs in
+    QTRY_VERIFY(d.isUserLogin());
+    QTest::qWait(200);
+    QVERIFY(plain->text().isEmpty() && !plain->isVisible());
+    QLineEdit *hidden = child<QLineEdit>(d, "txtSecureLoginPwd");
+    QCOMPARE(hidden->text(), gateway.demoPassword());
+    QVERIFY(hidden->isVisible() && hidden->echoMode() == QLineEdit::Password);
+    QCheckBox *box = child<QCheckBox>(d, "chkShowPwdPlainText");
+    QVERIFY(!box->isVisible() && !box->isEnabled());
+    for (QLineEdit *field : d.window()->findChildren<QLineEdit *>()) {
+      if (field->isVisible() && field->echoMode() == QLineEdit::Normal)
+        QVERIFY2(!field->text().contains(gateway.demoPassword()), qPrintable(field->objectName()));
+    }
+    const QString path =
+        target("main-window.png")
+            .replace(QStringLiteral(".png"), QStringLiteral("-password-hidden.png"));
     QVERIFY(d.window()->grab().save(path));
     qInfo("screenshot: %s", qPrintable(path));
   }

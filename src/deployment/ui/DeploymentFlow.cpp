@@ -1,11 +1,14 @@
 #include "deployment/ui/DeploymentFlow.h"
 
+#include "common/ResultCodes.h"
 #include "common/SystemLog.h"
 #include "deployment/core/BrowserDeployment.h"
 #include "deployment/core/BrowserSelection.h"
 #include "deployment/ui/NssPasswordDialog.h"
+#include "deployment/ui/RemovalMessages.h"
 #include "gateway/VAROLib.h"
 #include "platform/ApplicationRegistry.h"
+#include "platform/BrowserDiscovery.h"
 #include "platform/nss/NssCertificateStores.h"
 #include "platform/nss/NssResultText.h"
 
@@ -14,6 +17,9 @@ const QString kStartingN = QStringLiteral("接下來將為您進行瀏覽器憑�
 const QString kInstallFailed = QStringLiteral("瀏覽器憑證安裝失敗");
 const QString kLoadCancelled = QStringLiteral("使用者按下取消鍵，無法進行瀏覽器憑證安裝");
 const QString kChoiceCancelled = QStringLiteral("使用者按下取消鍵");
+const QString kNoBrowser = QStringLiteral("找不到支援的瀏覽器，沒有可移除的憑證");
+const QString kNotDescribed = QStringLiteral("無法取得伺服器端憑證資訊，未移除瀏覽器中的憑證");
+const QString kRemovalCancelled = QStringLiteral("使用者按下取消鍵，未移除瀏覽器中的憑證");
 }  // namespace
 
 DeploymentFlow::~DeploymentFlow() {
@@ -70,18 +76,41 @@ void DeploymentFlow::deployToChosen(const BrowserInfoList &browsers) {
   // The browsers' own databases: which have the certificate now, which not and why.
   const QString stored = NssResultText::installSummary(deployment.lastStoreReport());
   if (!stored.isEmpty()) host_.doAlert(stored);
+  if (code == 0) host_.browsersChanged(true);
 }
 
 int32_t DeploymentFlow::doRmvDepCert(const QString &cn) {
   const ApplicationRegistry registry;
+  const BrowserInfoList browsers =
+      BrowserDiscovery::getBrowserInfo(registry).value_or(BrowserInfoList());
+  if (browsers.isEmpty()) {
+    host_.doAlert(kNoBrowser);
+    return rc::kNoAnswer;
+  }
+  // The user sees which certificate leaves which browsers before anything is removed.
+  std::optional<CertInfo> described;
+  std::optional<QString> errMsg;
+  const int32_t queried = host_.getVAROlib().qrySvrCertInfo(cn, &described, &errMsg);
+  if (queried != rc::kOk || !described) {
+    host_.doAlert(kNotDescribed);
+    return queried;
+  }
+  if (!host_.doConfirm(RemovalMessages::question(*described, browsers), QStringLiteral("移除"))) {
+    host_.doAlert(kRemovalCancelled);
+    return -1;
+  }
+  return removeFrom(browsers, cn, registry);
+}
+
+int32_t DeploymentFlow::removeFrom(const BrowserInfoList &browsers, const QString &cn,
+                                   const ApplicationRegistry &registry) {
   BrowserDeployment deployment(host_.getVAROlib(), registry);
   NssPasswordDialog prompt(host_.mainWindow());
   NssCertificateStores stores(prompt);
   deployment.setCertificateStores(&stores);
   const int32_t code = deployment.removeDeploiedCert(cn);
-  // Only a database the certificate could not be taken out of is worth a word.
-  const QString left = NssResultText::removeSummary(deployment.lastStoreReport());
-  if (!left.isEmpty()) host_.doAlert(left);
+  host_.doAlert(RemovalMessages::result(deployment.lastStoreReport(), code, browsers));
+  host_.browsersChanged(false);
   return code;
 }
 

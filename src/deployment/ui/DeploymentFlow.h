@@ -8,6 +8,8 @@
 #include "deployment/ui/DepCertWindowController.h"
 #include "deployment/ui/DeploymentHost.h"
 
+class ApplicationRegistry;
+
 // The controller's browser-deployment flows: load the certificate file, choose the browsers,
 // build and open the installation page; build and open the removal page.
 class DeploymentFlow : public DepCertWindowControllerDelegate {
@@ -25,7 +27,8 @@ class DeploymentFlow : public DepCertWindowControllerDelegate {
   // Returns 0; chooses the browsers (mode "N": the configuration's choice, else the dialog)
   // and installs into them from the gateway client's current certificate file.
   int32_t doDepCertChooseBrowser();
-  // The result of the removal; nothing is shown.
+  // Asks first, naming the certificate and the browsers, then removes it and says what went
+  // out of which browser. The result of the removal; -1 when the user declined.
   int32_t doRmvDepCert(const QString &cn);
   // A renewed file saved: every browser database that holds the certificate it renews gets it
   // in its place; an alert says which, and which still hold the old one and why.
@@ -38,6 +41,8 @@ class DeploymentFlow : public DepCertWindowControllerDelegate {
 
  private:
   void deployToChosen(const BrowserInfoList &browsers);
+  int32_t removeFrom(const BrowserInfoList &browsers, const QString &cn,
+                     const ApplicationRegistry &registry);
 
   DeploymentHost &host_;
   QPointer<DepCertWindowController> depCertController_;

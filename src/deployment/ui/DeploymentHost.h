@@ -3,6 +3,8 @@
 #include <QString>
 #include <functional>
 
+#include "ui/WaitingAlert.h"
+
 class QDialog;
 class QWidget;
 class VAROLib;
@@ -30,6 +32,16 @@ class DeploymentHost {
   virtual void beginSheet(QDialog *sheet, SheetHandler handler) = 0;
   // An alert that returns when the user has dismissed it.
   virtual void doAlert(const QString &message) = 0;
+  // A question before something is taken away: true when the user presses goOn.
+  virtual bool doConfirm(const QString &message, const QString &goOn) {
+    WaitingAlert alert(QStringLiteral("確認"), message);
+    alert.addButtonWithTitle(goOn);
+    alert.addButtonWithTitle(QStringLiteral("取消"));
+    return alert.runModalSheetForWindow(mainWindow()) == WaitingAlert::kFirstButton;
+  }
+  // The certificate went into (true) or out of (false) the browsers: what the window shows
+  // of it follows.
+  virtual void browsersChanged(bool /*installed*/) {}
   // Opens the load-certificate dialog with the expected values ("" = not compared) and
   // continues with its result.
   virtual void showLoadPfxWindow(const QString &cnToCmp, const QString &issuerToCmp,

@@ -5,12 +5,6 @@
 #include "platform/ApplicationRegistry.h"
 
 namespace {
-QString bulleted(const QStringList &lines) {
-  QString text;
-  for (const QString &line : lines) text += QStringLiteral("\n・") + line;
-  return text;
-}
-
 QString why(const NssOutcome &outcome) {
   if (outcome.status == NssStatus::Locked) {
     return outcome.database.browser == QLatin1String(ApplicationRegistry::kFirefox)
@@ -31,6 +25,12 @@ QString why(const NssOutcome &outcome) {
   }
 }
 }  // namespace
+
+QString NssResultText::bulleted(const QStringList &lines) {
+  QString text;
+  for (const QString &line : lines) text += QStringLiteral("\n・") + line;
+  return text;
+}
 
 QString NssResultText::statusName(NssStatus status) {
   switch (status) {
@@ -81,15 +81,6 @@ QString NssResultText::installSummary(const NssReport &report) {
   if (!done.isEmpty()) parts << QStringLiteral("憑證已安裝到下列瀏覽器：") + bulleted(done);
   if (!failed.isEmpty()) parts << QStringLiteral("憑證未能安裝到下列瀏覽器：") + bulleted(failed);
   return parts.join(QStringLiteral("\n\n"));
-}
-
-QString NssResultText::removeSummary(const NssReport &report) {
-  QStringList failed;
-  for (const NssOutcome &outcome : report) {
-    if (!succeeded(outcome)) failed << problem(outcome);
-  }
-  if (failed.isEmpty()) return QString();
-  return QStringLiteral("憑證未能從下列瀏覽器移除：") + bulleted(failed);
 }
 
 QString NssResultText::renewalSummary(const NssReport &report) {

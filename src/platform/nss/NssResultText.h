@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 #include "platform/nss/NssDatabase.h"
 
@@ -8,6 +9,8 @@
 // the command line's "nss=<path> status=<status>" lines.
 class NssResultText {
  public:
+  // One line per entry, each beginning "\n・".
+  static QString bulleted(const QStringList &lines);
   static QString statusName(NssStatus status);
   static QString cliLine(const NssOutcome &outcome);
   // "<browser>: why, and what to do"; "" when nothing went wrong.
@@ -17,8 +20,6 @@ class NssResultText {
   // After a renewal: which browsers hold the new certificate in place of the old one, and
   // which still hold the old one, and why; "" when no browser held an earlier one.
   static QString renewalSummary(const NssReport &report);
-  // Only what could not be removed, with why; "" when everything went.
-  static QString removeSummary(const NssReport &report);
 
  private:
   static bool succeeded(const NssOutcome &outcome);
