@@ -32,6 +32,10 @@ namespace {
 const QString kPfxPassword = QStringLiteral("Abcd1234x");
 const QString kNewPassword = QStringLiteral("Wxyz5678q");
 
+int occurrences(const QByteArray &log, const char *operation) {
+  return int(log.count(QByteArray(" ") + operation + " "));
+}
+
 QString cellText(QTableView *table, int row) {
   return table->model() ? table->model()->index(row, 1).data().toString() : QString();
 }
@@ -151,6 +155,76 @@ class FlowsTest : public QObject {
     QCOMPARE(cellText(child<QTableView>(*app_, "tvSvrCertInfo"), 6), QString("已完成安裝"));
     // Saved and activated: the plain key file is gone.
     QCOMPARE(QDir(home_->file(".zelp")).entryList({"*.p8"}, QDir::Files), QStringList());
+  }
+
+  // The walk that once ended without an activation: a refused identity check, then the right
+  // one, then a save dialog answered late, after the idle ticks and a keep-alive have run.
+  void slowSaveAfterRefusedIdentityStillActivates() {
+    const QString cn = *testContext().gateway().getCn();
+    ManualClock clock;
+    app_->session().setTimeSource(clock.source());
+    agree();
+    sheets_->expect("QORBirthdayWindow", [this](QDialog *d) {
+      auto *sheet = static_cast<QORBirthdayWindow *>(d);
+      sheet->txtPIN()->setText(gateway_->demoPin() + "9");
+      sheet->txtBirthday()->setDate(QDate::fromString(gateway_->demoBirthday(), "yyyyMMdd"));
+      sheet->btnOKOnClick();
+    });
+    app_->doApplyCert(cn);
+    QTRY_VERIFY2_WITH_TIMEOUT(
+        sheets_->done() && !app_->currentSheet(),
+        qPrintable(sheets_->seen.join(",") + " / " + alerts_->bodies().join(",")), 30000);
+    QTRY_VERIFY(!alerts_->bodies().isEmpty());
+    alerts_->clear();
+
+    const QString path = home_->file("slow.pfx");
+    agree();
+    proveIdentity();
+    sheets_->expect("SavePfxWindowController", [this, path, &clock](QDialog *d) {
+      auto *sheet = static_cast<SavePfxWindowController *>(d);
+      clock.set(300);
+      app_->doIAmAlive();
+      QTimer::singleShot(2500, sheet, [sheet, path] {
+        sheet->lblPfxFilePath()->setText(path);
+        sheet->txtPfxPwd()->setText(kPfxPassword);
+        sheet->txtPfxPwdCfm()->setText(kPfxPassword);
+        sheet->btnOKOnClick();
+      });
+    });
+    skipBrowsers();
+    const int activations = occurrences(gateway_->serverLog(), "activeCert");
+    app_->doApplyCert(cn);
+    QTRY_VERIFY2_WITH_TIMEOUT(sheets_->done() && !app_->currentSheet(),
+                              qPrintable(alerts_->bodies().join('|')), 30000);
+    QVERIFY2(alerts_->bodies().contains("憑證申請完成"), qPrintable(alerts_->bodies().join('|')));
+    QTRY_COMPARE(occurrences(gateway_->serverLog(), "activeCert"), activations + 1);
+    QVERIFY(gateway_->serverLog().contains("iAmAlive"));
+    app_->setBtnStatus();
+    QCOMPARE(app_->commands().currentFnStatus().left(1), QString("0"));
+  }
+
+  // An activation that cannot be sent says why: here the session key went while the save
+  // dialog was open.
+  void activationWithoutSessionKeySaysWhy() {
+    const QString path = home_->file("unsent.pfx");
+    agree();
+    proveIdentity();
+    sheets_->expect("SavePfxWindowController", [path](QDialog *d) {
+      auto *sheet = static_cast<SavePfxWindowController *>(d);
+      testContext().gateway().setAesKey(std::nullopt);
+      sheet->lblPfxFilePath()->setText(path);
+      sheet->txtPfxPwd()->setText(kPfxPassword);
+      sheet->txtPfxPwdCfm()->setText(kPfxPassword);
+      sheet->btnOKOnClick();
+    });
+    const int activations = occurrences(gateway_->serverLog(), "activeCert");
+    app_->doApplyCert(*testContext().gateway().getCn());
+    QTRY_VERIFY_WITH_TIMEOUT(sheets_->done() && !app_->currentSheet(), 30000);
+    QTRY_VERIFY(!alerts_->bodies().isEmpty());
+    const QString body = alerts_->bodies().front();
+    QVERIFY2(body.contains("54701") && body.contains("沒有工作階段金鑰"), qPrintable(body));
+    QVERIFY(QFile::exists(path));
+    QCOMPARE(occurrences(gateway_->serverLog(), "activeCert"), activations);
   }
 
   void cancelsEachWithItsOwnMessage() {
