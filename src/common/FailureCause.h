@@ -21,6 +21,8 @@ enum class FailureCause {
   ReplyTooLarge,
   HttpStatus,      // subject: the status
   OtherTransport,  // subject: libcurl's code
+  NoSessionKey,    // the session ended (or never began): nothing can be sent under it
+  RequestNotSent,  // the transport could not start the request; subject: why
   // Reading the gateway's reply
   GatewayKeyMissing,
   WrongGatewayKey,

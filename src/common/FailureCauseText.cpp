@@ -51,6 +51,10 @@ QString transportText(const Failure &f) {
       return QStringLiteral("伺服器回應 HTTP %1").arg(f.subject);
     case FailureCause::OtherTransport:
       return QStringLiteral("連線失敗(curl %1)").arg(f.subject);
+    case FailureCause::NoSessionKey:
+      return QStringLiteral("沒有工作階段金鑰：登入連線已結束，要求未送出，請重新登入");
+    case FailureCause::RequestNotSent:
+      return QStringLiteral("要求未送出(%1)").arg(f.subject);
     default:
       return QString();
   }

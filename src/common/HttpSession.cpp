@@ -184,7 +184,10 @@ HttpSession::~HttpSession() = default;
 std::optional<QByteArray> HttpSession::send(const Request &request) {
   // A request started on this thread while one runs (from inside its own callbacks) would
   // corrupt it.
-  if (runningOnThisThread()) return std::nullopt;
+  if (runningOnThisThread()) {
+    LastFailure::set({FailureCause::RequestNotSent, QStringLiteral("nested")});
+    return std::nullopt;
+  }
   std::lock_guard lock(mutex_);
   OwnerMark mark(&owner_);
   if (storeProblem_) {
@@ -217,7 +220,10 @@ bool HttpSession::configure(const Request &request, void *sink) {
 std::optional<QByteArray> HttpSession::run(const Request &request) {
   Sink sink;
   sink.maxBytes = request.maxBytes;
-  if (!configure(request, &sink)) return std::nullopt;
+  if (!configure(request, &sink)) {
+    LastFailure::set({FailureCause::RequestNotSent, QStringLiteral("handle")});
+    return std::nullopt;
+  }
   CURL *h = handles_->easy.get();
   CURLM *multi = handles_->multi.get();
   // Only the headers the gateway expects: no "Accept", and no "Expect" round trip before a body.
@@ -228,7 +234,10 @@ std::optional<QByteArray> HttpSession::run(const Request &request) {
         curl_slist_append(list, "Content-Type: application/x-www-form-urlencoded; charset=UTF-8");
   CurlSlist headers(list);
   curl_easy_setopt(h, CURLOPT_HTTPHEADER, headers.get());
-  if (!headers || curl_multi_add_handle(multi, h) != CURLM_OK) return std::nullopt;
+  if (!headers || curl_multi_add_handle(multi, h) != CURLM_OK) {
+    LastFailure::set({FailureCause::RequestNotSent, QStringLiteral("multi")});
+    return std::nullopt;
+  }
 
   int running = 1;
   bool ok = true;

@@ -103,7 +103,9 @@ void CertificateFlows::activated(const QString &cn, int32_t certId, int32_t resu
   }
   if (saved.saver) saved.saver->release();
   if (result != 0) {
-    host_.notify(UnfinishedIssuance::activationFailed(texts.flow, saved.path, result));
+    // Not sent, or not answered: the cause says which (none when the gateway refused).
+    host_.notify(lib_.withFailureCause(
+        UnfinishedIssuance::activationFailed(texts.flow, saved.path, result)));
     host_.progressEnded();
   } else {
     host_.progress(texts.progress);

@@ -121,7 +121,10 @@ int32_t VAROLib::httpAesEncPost(const QString &operation, const std::optional<Pa
                                 std::optional<QString> *dataOut) const {
   const auto key = getAesKey();
   // A key text under 16 bytes cannot supply an AES-128 key: treated as no session key.
-  if (!key || key->toUtf8().size() < kAesKeyBytes) return 1;
+  if (!key || key->toUtf8().size() < kAesKeyBytes) {
+    noteFailure({FailureCause::NoSessionKey, {}});
+    return 1;
+  }
   if (!addressUsable()) return 1;
   std::optional<QString> reply;
   const QString url = getTargetUrl(operation);

@@ -88,10 +88,11 @@ int32_t RSAUtility::httpPubKeyEncPost(const QString &url, const std::optional<Pa
 int32_t RSAUtility::httpAesEncPost(const QString &url, const QByteArray &aesKey,
                                    const std::optional<ParamMap> &postParams,
                                    std::optional<QString> *dataOut) const {
-  if (aesKey.size() < kAesKeyBytes || !transport_ ||
-      !MessageCipher::publicKeyAvailable(*transport_)) {
+  if (aesKey.size() < kAesKeyBytes) {
+    LastFailure::set({FailureCause::NoSessionKey, {}});
     return 1;
   }
+  if (!transport_ || !MessageCipher::publicKeyAvailable(*transport_)) return 1;
   const ParamMap wire = encryptParams(*this, postParams, [this, &aesKey](const QString &value) {
     return encryptAndB64WithAes(aesKey, value);
   });

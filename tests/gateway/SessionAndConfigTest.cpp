@@ -188,3 +188,23 @@ TEST_F(SessionAndConfig, IdentityCheckMessages) {
   EXPECT_EQ(err, QString("連線發生錯誤"));
 }
 }  // namespace
+
+// A session key that is gone (or too short to use) sends nothing, and the message says why
+// rather than a bare code; a cause of an earlier failure does not linger.
+TEST_F(SessionAndConfig, NoSessionKeySendsNothingAndSaysSo) {
+  const QString url = gateway.settings().baseUrl();
+  const std::optional<QString> keys[] = {std::nullopt, QString(""), QString("0123456789abcde")};
+  for (const auto &key : keys) {
+    gateway.settings().setBaseUrl("not-a-url");
+    lib.setAesKey(ScriptedGateway::kAesKey);
+    EXPECT_EQ(lib.activeCert(7, QString("/home/u"), nullptr), rc::kActivateFailed);
+    EXPECT_EQ(lib.lastFailure().cause, FailureCause::NotHttpsUrl);
+    gateway.settings().setBaseUrl(url);
+    lib.setAesKey(key);
+    EXPECT_EQ(lib.activeCert(7, QString("/home/u"), nullptr), rc::kActivateFailed);
+    EXPECT_EQ(lib.lastFailure().cause, FailureCause::NoSessionKey);
+    EXPECT_TRUE(lib.getErrMsg(rc::kActivateFailed).contains("沒有工作階段金鑰"))
+        << lib.getErrMsg(rc::kActivateFailed).toStdString();
+  }
+  EXPECT_TRUE(gateway.operations().isEmpty());
+}

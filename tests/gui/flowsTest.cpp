@@ -32,6 +32,10 @@ namespace {
 const QString kPfxPassword = QStringLiteral("Abcd1234x");
 const QString kNewPassword = QStringLiteral("Wxyz5678q");
 
+int occurrences(const QByteArray &log, const char *operation) {
+  return int(log.count(QByteArray(" ") + operation + " "));
+}
+
 QString cellText(QTableView *table, int row) {
   return table->model() ? table->model()->index(row, 1).data().toString() : QString();
 }
@@ -181,6 +185,73 @@ class FlowsTest : public QObject {
                               qPrintable(sheets_->seen.join(",")), 30000);
     QCOMPARE(sheets_->seen.count("UserAgreementWindowController"), 1);
     QVERIFY(alerts_->bodies().contains("憑證申請完成"));
+  }
+
+  // The walk that once ended without an activation: a refused identity check, the right one
+  // asked again, then a save dialog answered late, after the idle ticks and a keep-alive.
+  void slowSaveAfterRefusedIdentityStillActivates() {
+    const QString cn = *testContext().gateway().getCn();
+    ManualClock clock;
+    app_->session().setTimeSource(clock.source());
+    const QDate birthday = QDate::fromString(gateway_->demoBirthday(), "yyyyMMdd");
+    agree();
+    sheets_->expect("QORBirthdayWindow", [this, birthday](QDialog *d) {
+      auto *sheet = static_cast<QORBirthdayWindow *>(d);
+      sheet->txtPIN()->setText(gateway_->demoPin() + "9");
+      sheet->txtBirthday()->setDate(birthday);
+      sheet->btnOKOnClick();
+    });
+    sheets_->expect("QORBirthdayWindow", [this](QDialog *d) {  // asked again, in the same flow
+      auto *sheet = static_cast<QORBirthdayWindow *>(d);
+      sheet->txtPIN()->setText(gateway_->demoPin());
+      sheet->btnOKOnClick();
+    });
+    const QString path = home_->file("slow.pfx");
+    sheets_->expect("SavePfxWindowController", [this, path, &clock](QDialog *d) {
+      auto *sheet = static_cast<SavePfxWindowController *>(d);
+      clock.set(300);
+      app_->doIAmAlive();
+      QTimer::singleShot(2500, sheet, [sheet, path] {
+        sheet->lblPfxFilePath()->setText(path);
+        sheet->txtPfxPwd()->setText(kPfxPassword);
+        sheet->txtPfxPwdCfm()->setText(kPfxPassword);
+        sheet->btnOKOnClick();
+      });
+    });
+    skipBrowsers();
+    const int activations = occurrences(gateway_->serverLog(), "activeCert");
+    app_->doApplyCert(cn);
+    QTRY_VERIFY2_WITH_TIMEOUT(sheets_->done() && !app_->currentSheet(),
+                              qPrintable(alerts_->bodies().join('|')), 30000);
+    QVERIFY2(alerts_->bodies().contains("憑證申請完成"), qPrintable(alerts_->bodies().join('|')));
+    QTRY_COMPARE(occurrences(gateway_->serverLog(), "activeCert"), activations + 1);
+    QVERIFY(gateway_->serverLog().contains("iAmAlive"));
+    app_->setBtnStatus();
+    QCOMPARE(app_->commands().currentFnStatus().left(1), QString("0"));
+  }
+
+  // An activation that cannot be sent says why: here the session key went while the save
+  // dialog was open.
+  void activationWithoutSessionKeySaysWhy() {
+    const QString path = home_->file("unsent.pfx");
+    agree();
+    proveIdentity();
+    sheets_->expect("SavePfxWindowController", [path](QDialog *d) {
+      auto *sheet = static_cast<SavePfxWindowController *>(d);
+      testContext().gateway().setAesKey(std::nullopt);
+      sheet->lblPfxFilePath()->setText(path);
+      sheet->txtPfxPwd()->setText(kPfxPassword);
+      sheet->txtPfxPwdCfm()->setText(kPfxPassword);
+      sheet->btnOKOnClick();
+    });
+    const int activations = occurrences(gateway_->serverLog(), "activeCert");
+    app_->doApplyCert(*testContext().gateway().getCn());
+    QTRY_VERIFY_WITH_TIMEOUT(sheets_->done() && !app_->currentSheet(), 30000);
+    QTRY_VERIFY(!alerts_->bodies().isEmpty());
+    const QString body = alerts_->bodies().front();
+    QVERIFY2(body.contains("54701") && body.contains("沒有工作階段金鑰"), qPrintable(body));
+    QVERIFY(QFile::exists(path));
+    QCOMPARE(occurrences(gateway_->serverLog(), "activeCert"), activations);
   }
 
   void cancelsEachWithItsOwnMessage() {
