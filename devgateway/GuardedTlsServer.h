@@ -22,7 +22,7 @@ class GuardedTlsServer : public httplib::Server {
  public:
   struct Limits {
     size_t connectionsPerAddress = 64;          // established
-    size_t handshakesPerAddress = 32;           // half-open
+    size_t handshakesPerAddress = 64;           // half-open: as many as may be established
     size_t handshakes = 512;                    // half-open, all addresses
     size_t threads = 512;                       // busy connections
     std::chrono::milliseconds idle{5000};       // established → each request's first byte
