@@ -22,7 +22,7 @@ const QString kPfxPassword = "Abcd1234x";
 
 class RecordingHost : public FlowHost {
  public:
-  RecordingHost(VAROLib &lib, QString path) : lib_(lib), path_(std::move(path)) {}
+  explicit RecordingHost(QString path) : path_(std::move(path)) {}
   QStringList events;
   int agreement = kConfirmed;
   int saving = kConfirmed;
@@ -77,7 +77,6 @@ class RecordingHost : public FlowHost {
   int32_t issuedId = 0;
 
  private:
-  VAROLib &lib_;
   QString path_;
 };
 
@@ -96,7 +95,7 @@ class CertificateFlowsTest : public ::testing::Test {
   SignedInDemoUser demo{gateway, context.settings(), lib};
   QString cn;
   QString path = home.file("Desktop/VARO/mine.pfx");
-  RecordingHost host{lib, path};
+  RecordingHost host{path};
   CertificateFlows flows{lib, host};
 };
 
