@@ -13,7 +13,7 @@ packages=(
   dbus at-spi2-core python3-pyatspi openbox
   scdoc librsvg2-bin desktop-file-utils appstream lintian dpkg-dev file man-db bash-completion
   clang libclang-rt-14-dev ninja-build ccache
-  faketime dbus-daemon python3-dbus python3-gi python3-icalendar
+  faketime dbus-daemon python3 python3-dbus python3-gi python3-icalendar curl time
 )
 
 # One dpkg-query for all of them: run.sh calls this on every start.
