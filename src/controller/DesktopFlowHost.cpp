@@ -89,6 +89,8 @@ void DesktopFlowHost::saveIssued(const QString &b64Cert,
     // The saver holds the file's lock until the activation has answered.
     auto *sheet = savePfxFileController_.data();
     if (sheet && code == kConfirmed) saved.saver = sheet->takeSaver();
+    // The saver knows what it wrote: no second opening of the file just to record it.
+    if (saved.saver) recordCertificate(saved.path, saved.saver->certInfo());
     done(code, saved);
   });
 }
@@ -116,7 +118,6 @@ void DesktopFlowHost::getSavePfxWindowData(const QString &pfxFilePath, const QSt
   savePfxFileWindowResult_ = SavedFile{pfxFilePath, path, nullptr};
   parts_.current.setCurrentPfxFilePath(path);
   parts_.current.setCurrentPfxFilePwd(pfxFilePwd);
-  recordCertificateFile(path, pfxFilePwd);
 }
 
 // ============================================================================ old file

@@ -41,7 +41,9 @@ class RecordingHost : public FlowHost {
   bool askIdentityAgain(const QString &message, const Identity &typed,
                         std::function<void(int, const Identity &)> done) override {
     if (!retry) return false;
-    events << "identity again:" + message + ":" + typed.birthday;
+    // Whether the birthday came back as typed; the birthday itself stays out of the output.
+    events << "identity again:" + message + ":" +
+                  (typed.birthday == identity.birthday ? "birthday kept" : "birthday lost");
     const Identity next = *std::exchange(retry, std::nullopt);
     done(kConfirmed, next);
     return true;
@@ -182,7 +184,7 @@ TEST_F(CertificateFlowsTest, RefusedIdentityIsAskedAgainWithoutTheAgreement) {
   host.identity.pin = "0000";
   host.retry = right;
   flows.apply(cn);
-  const QString refusal = "identity again:<1202>身分驗證失敗，請確認您輸入的資料:" + right.birthday;
+  const QString refusal = "identity again:<1202>身分驗證失敗，請確認您輸入的資料:birthday kept";
   EXPECT_EQ(host.events.mid(0, 7),
             (QStringList{"progress:", "agreement", "identity", "progress:身份驗證進行中，請稍候...",
                          "progress:", refusal, "progress:身份驗證進行中，請稍候..."}));
