@@ -1,5 +1,6 @@
 #include "ConnectionThreads.h"
 
+#include <condition_variable>
 #include <thread>
 
 void ConnectionThreads::enqueue(std::function<void()> fn) {
@@ -15,10 +16,13 @@ void ConnectionThreads::enqueue(std::function<void()> fn) {
 void ConnectionThreads::run(std::function<void()> fn) {
   for (;;) {
     fn();
-    std::lock_guard lock(mutex_);
+    fn = nullptr;  // what the work holds goes while the server is still there
+    std::unique_lock lock(mutex_);
     if (waiting_.empty()) {
       --running_;
-      done_.notify_all();
+      // A detached thread must not touch the pool once shutdown() may return: the lock is
+      // released and the waiter woken only as this thread ends.
+      std::notify_all_at_thread_exit(done_, std::move(lock));
       return;
     }
     fn = std::move(waiting_.front());
