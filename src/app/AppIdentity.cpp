@@ -14,9 +14,10 @@ void AppIdentity::nameApplication() {
 
 void AppIdentity::presentApplication() {
   QGuiApplication::setDesktopFileName(QStringLiteral("varo"));
+  // With their sizes given, the images are read only when a size is asked for.
   QIcon icon;
-  for (const char *size : {"48", "128", "256"}) {
-    icon.addFile(QStringLiteral(":/icons/varo-%1.png").arg(QLatin1String(size)));
+  for (const int size : {48, 128, 256}) {
+    icon.addFile(QStringLiteral(":/icons/varo-%1.png").arg(size), QSize(size, size));
   }
   QApplication::setWindowIcon(icon);
 }

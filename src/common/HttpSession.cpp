@@ -1,12 +1,12 @@
 #include "common/HttpSession.h"
 
-#include <curl/curl.h>
 #include <openssl/err.h>
 #include <openssl/pem.h>
 #include <openssl/ssl.h>
 #include <openssl/x509.h>
 
 #include "common/BoundedFile.h"
+#include "common/CurlLibrary.h"
 #include "common/LastFailure.h"
 
 namespace {
@@ -24,9 +24,18 @@ struct Deleter {
     Free(p);
   }
 };
-using CurlEasy = std::unique_ptr<CURL, Deleter<curl_easy_cleanup>>;
-using CurlMulti = std::unique_ptr<CURLM, Deleter<curl_multi_cleanup>>;
-using CurlSlist = std::unique_ptr<curl_slist, Deleter<curl_slist_free_all>>;
+// libcurl's objects go back through the opened library.
+template <auto Member>
+struct CurlFree {
+  template <typename T>
+  void operator()(T *p) const {
+    (CurlLibrary::get()->*Member)(p);
+  }
+};
+using CurlEasy = std::unique_ptr<CURL, CurlFree<&CurlLibrary::easy_cleanup>>;
+using CurlMulti = std::unique_ptr<CURLM, CurlFree<&CurlLibrary::multi_cleanup>>;
+using CurlSlist = std::unique_ptr<curl_slist, CurlFree<&CurlLibrary::slist_free_all>>;
+using CurlUrl = std::unique_ptr<CURLU, CurlFree<&CurlLibrary::url_cleanup>>;
 using Bio = std::unique_ptr<BIO, Deleter<BIO_free>>;
 using Store = std::unique_ptr<X509_STORE, Deleter<X509_STORE_free>>;
 
@@ -59,21 +68,21 @@ Store buildTrustStore(const std::optional<QString> &caFile, Failure *problem) {
 }
 
 // The host of a URL for a message (never its path: a session URL carries the session).
-QString hostOf(const QByteArray &url) {
-  CURLU *parsed = curl_url();
+QString hostOf(const CurlLibrary &curl, const QByteArray &url) {
+  const CurlUrl parsed(curl.url());
   QString host;
   char *part = nullptr;
-  if (parsed && curl_url_set(parsed, CURLUPART_URL, url.constData(), 0) == CURLUE_OK &&
-      curl_url_get(parsed, CURLUPART_HOST, &part, 0) == CURLUE_OK) {
+  if (parsed && curl.url_set(parsed.get(), CURLUPART_URL, url.constData(), 0) == CURLUE_OK &&
+      curl.url_get(parsed.get(), CURLUPART_HOST, &part, 0) == CURLUE_OK) {
     host = QString::fromUtf8(part);
   }
-  curl_free(part);
-  curl_url_cleanup(parsed);
+  curl.free(part);
   return host;
 }
 
-Failure classify(CURLcode code, const QByteArray &url, const std::optional<QString> &caFile) {
-  const QString host = hostOf(url);
+Failure classify(const CurlLibrary &curl, CURLcode code, const QByteArray &url,
+                 const std::optional<QString> &caFile) {
+  const QString host = hostOf(curl, url);
   switch (code) {
     case CURLE_COULDNT_RESOLVE_HOST:
     case CURLE_COULDNT_RESOLVE_PROXY:
@@ -142,41 +151,46 @@ class OwnerMark {
 }  // namespace
 
 struct HttpSession::Handles {
+  const CurlLibrary *curl = CurlLibrary::get();
   Store store;
   CurlMulti multi;  // holds the kept connection between requests
   CurlEasy easy;    // holds the cookies and the TLS session
 };
 
 void HttpSession::initLibraries() {
-  static const bool done = [] { return curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK; }();
-  (void)done;
+  OPENSSL_init_ssl(0, nullptr);
 }
 
 HttpSession::HttpSession(const std::optional<QString> &caFile)
     : handles_(std::make_unique<Handles>()), caFile_(caFile) {
   initLibraries();
+  if (!handles_->curl) {
+    storeProblem_ = {FailureCause::RequestNotSent, QStringLiteral("libcurl")};
+    return;
+  }
+  const CurlLibrary &curl = *handles_->curl;
   handles_->store = buildTrustStore(caFile, &storeProblem_);
-  handles_->multi.reset(curl_multi_init());
-  handles_->easy.reset(curl_easy_init());
+  handles_->multi.reset(curl.multi_init());
+  handles_->easy.reset(curl.easy_init());
   CURL *h = handles_->easy.get();
   if (!h) return;
-  curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "https");
-  curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, "https");
-  curl_easy_setopt(h, CURLOPT_MAXREDIRS, kMaxRedirects);
-  curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L);
-  curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L);
+  curl.easy_setopt(h, CURLOPT_PROTOCOLS_STR, "https");
+  curl.easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, "https");
+  curl.easy_setopt(h, CURLOPT_MAXREDIRS, kMaxRedirects);
+  curl.easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L);
+  curl.easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L);
   // The floor is ours, whatever the system's OpenSSL configuration allows.
-  curl_easy_setopt(h, CURLOPT_SSLVERSION, long(CURL_SSLVERSION_TLSv1_2));
-  curl_easy_setopt(h, CURLOPT_CAINFO, nullptr);
-  curl_easy_setopt(h, CURLOPT_CAPATH, nullptr);
-  curl_easy_setopt(h, CURLOPT_SSL_CTX_FUNCTION, useTrustStore);
-  curl_easy_setopt(h, CURLOPT_SSL_CTX_DATA, handles_->store.get());
-  curl_easy_setopt(h, CURLOPT_COOKIEFILE, "");  // in-memory cookies, never written
-  curl_easy_setopt(h, CURLOPT_USERAGENT, kUserAgent);
-  curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT, kConnectTimeoutSeconds);
-  curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME, kStallSeconds);
-  curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
-  curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, appendBody);
+  curl.easy_setopt(h, CURLOPT_SSLVERSION, long(CURL_SSLVERSION_TLSv1_2));
+  curl.easy_setopt(h, CURLOPT_CAINFO, nullptr);
+  curl.easy_setopt(h, CURLOPT_CAPATH, nullptr);
+  curl.easy_setopt(h, CURLOPT_SSL_CTX_FUNCTION, useTrustStore);
+  curl.easy_setopt(h, CURLOPT_SSL_CTX_DATA, handles_->store.get());
+  curl.easy_setopt(h, CURLOPT_COOKIEFILE, "");  // in-memory cookies, never written
+  curl.easy_setopt(h, CURLOPT_USERAGENT, kUserAgent);
+  curl.easy_setopt(h, CURLOPT_CONNECTTIMEOUT, kConnectTimeoutSeconds);
+  curl.easy_setopt(h, CURLOPT_LOW_SPEED_TIME, kStallSeconds);
+  curl.easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
+  curl.easy_setopt(h, CURLOPT_WRITEFUNCTION, appendBody);
 }
 
 HttpSession::~HttpSession() = default;
@@ -200,19 +214,20 @@ std::optional<QByteArray> HttpSession::send(const Request &request) {
 bool HttpSession::configure(const Request &request, void *sink) {
   CURL *h = handles_->easy.get();
   if (!h || !handles_->multi || !handles_->store) return false;
+  const CurlLibrary &curl = *handles_->curl;
   const bool document = request.kind == Kind::Document;
-  curl_easy_setopt(h, CURLOPT_URL, request.url.constData());
-  curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, document ? 1L : 0L);
-  curl_easy_setopt(h, CURLOPT_TIMEOUT, request.timeoutSeconds);
+  curl.easy_setopt(h, CURLOPT_URL, request.url.constData());
+  curl.easy_setopt(h, CURLOPT_FOLLOWLOCATION, document ? 1L : 0L);
+  curl.easy_setopt(h, CURLOPT_TIMEOUT, request.timeoutSeconds);
   // A document may take long to arrive but must keep arriving; a gateway reply has its time-out.
-  curl_easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, document ? kStallBytesPerSecond : 0L);
-  curl_easy_setopt(h, CURLOPT_MAXFILESIZE_LARGE, curl_off_t(request.maxBytes));
-  curl_easy_setopt(h, CURLOPT_WRITEDATA, sink);
+  curl.easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, document ? kStallBytesPerSecond : 0L);
+  curl.easy_setopt(h, CURLOPT_MAXFILESIZE_LARGE, curl_off_t(request.maxBytes));
+  curl.easy_setopt(h, CURLOPT_WRITEDATA, sink);
   if (request.post) {
-    curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE, long(request.body.size()));
-    curl_easy_setopt(h, CURLOPT_COPYPOSTFIELDS, request.body.constData());
+    curl.easy_setopt(h, CURLOPT_POSTFIELDSIZE, long(request.body.size()));
+    curl.easy_setopt(h, CURLOPT_COPYPOSTFIELDS, request.body.constData());
   } else {
-    curl_easy_setopt(h, CURLOPT_HTTPGET, 1L);
+    curl.easy_setopt(h, CURLOPT_HTTPGET, 1L);
   }
   return true;
 }
@@ -226,15 +241,16 @@ std::optional<QByteArray> HttpSession::run(const Request &request) {
   }
   CURL *h = handles_->easy.get();
   CURLM *multi = handles_->multi.get();
+  const CurlLibrary &curl = *handles_->curl;  // configured: the library is there
   // Only the headers the gateway expects: no "Accept", and no "Expect" round trip before a body.
-  curl_slist *list = curl_slist_append(nullptr, "Accept:");
-  if (list) list = curl_slist_append(list, "Expect:");
+  curl_slist *list = curl.slist_append(nullptr, "Accept:");
+  if (list) list = curl.slist_append(list, "Expect:");
   if (list && request.formHeader)
     list =
-        curl_slist_append(list, "Content-Type: application/x-www-form-urlencoded; charset=UTF-8");
+        curl.slist_append(list, "Content-Type: application/x-www-form-urlencoded; charset=UTF-8");
   CurlSlist headers(list);
-  curl_easy_setopt(h, CURLOPT_HTTPHEADER, headers.get());
-  if (!headers || curl_multi_add_handle(multi, h) != CURLM_OK) {
+  curl.easy_setopt(h, CURLOPT_HTTPHEADER, headers.get());
+  if (!headers || curl.multi_add_handle(multi, h) != CURLM_OK) {
     LastFailure::set({FailureCause::RequestNotSent, QStringLiteral("multi")});
     return std::nullopt;
   }
@@ -242,28 +258,28 @@ std::optional<QByteArray> HttpSession::run(const Request &request) {
   int running = 1;
   bool ok = true;
   while (running > 0) {
-    if (curl_multi_perform(multi, &running) != CURLM_OK) {
+    if (curl.multi_perform(multi, &running) != CURLM_OK) {
       ok = false;
       break;
     }
-    if (running > 0) curl_multi_poll(multi, nullptr, 0, kPollMilliseconds, nullptr);
+    if (running > 0) curl.multi_poll(multi, nullptr, 0, kPollMilliseconds, nullptr);
   }
   CURLcode result = CURLE_OK;
   int queued = 0;
-  while (CURLMsg *msg = curl_multi_info_read(multi, &queued)) {
+  while (CURLMsg *msg = curl.multi_info_read(multi, &queued)) {
     if (msg->msg == CURLMSG_DONE) result = msg->data.result;
   }
-  curl_multi_remove_handle(multi, h);
-  curl_easy_setopt(h, CURLOPT_HTTPHEADER, nullptr);
-  curl_easy_setopt(h, CURLOPT_WRITEDATA, nullptr);
+  curl.multi_remove_handle(multi, h);
+  curl.easy_setopt(h, CURLOPT_HTTPHEADER, nullptr);
+  curl.easy_setopt(h, CURLOPT_WRITEDATA, nullptr);
 
   long opened = 0;
   long status = 0;
-  curl_easy_getinfo(h, CURLINFO_NUM_CONNECTS, &opened);
-  curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);
+  curl.easy_getinfo(h, CURLINFO_NUM_CONNECTS, &opened);
+  curl.easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);
   connections_ += opened;
   if (!ok || result != CURLE_OK) {
-    LastFailure::set(ok ? classify(result, request.url, caFile_)
+    LastFailure::set(ok ? classify(curl, result, request.url, caFile_)
                         : Failure{FailureCause::OtherTransport, QStringLiteral("multi")});
     return std::nullopt;
   }
