@@ -14,7 +14,9 @@ void AppIdentity::nameApplication() {
 
 void AppIdentity::presentApplication() {
   QGuiApplication::setDesktopFileName(QStringLiteral("varo"));
-  // With their sizes given, the images are read only when a size is asked for.
+}
+
+void AppIdentity::setWindowIcon() {
   QIcon icon;
   for (const int size : {48, 128, 256}) {
     icon.addFile(QStringLiteral(":/icons/varo-%1.png").arg(size), QSize(size, size));

@@ -6,6 +6,8 @@ class AppIdentity {
  public:
   // Name and version; enough for --help and --version without a display.
   static void nameApplication();
-  // Desktop entry name and window icon; needs a QGuiApplication.
+  // The desktop entry name; needs a QGuiApplication, before the first window is shown.
   static void presentApplication();
+  // The window icon: three images to read, so it waits for the first paint.
+  static void setWindowIcon();
 };

@@ -61,11 +61,12 @@ int main(int argc, char *argv[]) {
   QObject::connect(&ending, &SessionEnding::endRequested, &delegate, &AppDelegate::endSession);
   FirstPaintExit::watchIfAsked(delegate.window());
   delegate.window()->show();
-  // Start-up (translations, the version check at the gateway) waits for the window's first
-  // paint, inside the event loop so that ending the application ends the loop.
+  // Start-up (the icon, translations, the version check at the gateway) waits for the window's
+  // first paint, inside the event loop so that ending the application ends the loop.
   AfterFirstPaint::run(
       delegate.window(),
       [&app, &delegate] {
+        AppIdentity::setWindowIcon();
         QtTranslations::install(&app);
         delegate.applicationDidFinishLaunching();
       },
