@@ -59,7 +59,6 @@ int main(int argc, char *argv[]) {
                    [&delegate] { bringToFront(delegate.window()); });
   SessionEnding ending;
   QObject::connect(&ending, &SessionEnding::endRequested, &delegate, &AppDelegate::endSession);
-  FirstPaintExit::watchIfAsked(delegate.window());
   delegate.window()->show();
   // Start-up (the icon, translations, the version check at the gateway) waits for the window's
   // first paint, inside the event loop so that ending the application ends the loop.
@@ -71,6 +70,9 @@ int main(int argc, char *argv[]) {
         delegate.applicationDidFinishLaunching();
       },
       kStartFallbackMs);
+  // Watched last, so that its filter sees the paint first and the time taken is the paint's,
+  // not the start-up work's queued behind it.
+  FirstPaintExit::watchIfAsked(delegate.window());
   const int code = QApplication::exec();
   delegate.applicationWillTerminate();
   return code;
