@@ -1,5 +1,6 @@
 #include "common/HttpSession.h"
 
+#include <openssl/crypto.h>
 #include <openssl/err.h>
 #include <openssl/pem.h>
 #include <openssl/ssl.h>
@@ -158,7 +159,9 @@ struct HttpSession::Handles {
 };
 
 void HttpSession::initLibraries() {
-  OPENSSL_init_ssl(0, nullptr);
+  // Only the base and the exit clean-up's place: error strings and the configuration file
+  // (2 MB of a window that has not sent anything) wait for the first session's libcurl.
+  OPENSSL_init_crypto(0, nullptr);
 }
 
 HttpSession::HttpSession(const std::optional<QString> &caFile)

@@ -30,8 +30,9 @@ class HttpSession {
     long timeoutSeconds = 0;  // 0: none, only a stalled transfer is abandoned
   };
 
-  // Initialises OpenSSL once (libcurl is opened by the first session). An object holding sessions
-  // calls it before it is complete, so that at exit it goes before the libraries' own clean-up.
+  // Registers OpenSSL's exit clean-up (libcurl is opened by the first session). An object
+  // holding sessions calls it before it is complete, so that at exit it goes before the
+  // libraries' own clean-up.
   static void initLibraries();
 
   // caFile: extra PEM trust anchors added to the system's store.
