@@ -6,10 +6,13 @@
 #include <QDateTime>
 #include <QString>
 #include <atomic>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <thread>
 
+#include "common/FailureCause.h"
 #include "common/HttpSession.h"
 
 class GatewaySettings;
@@ -38,6 +41,14 @@ class TransportState {
   // Drops the session and the key: the next request connects afresh.
   void reset();
 
+  // Why the last request, or the reading of its reply, failed on the calling thread, like
+  // errno: noted where the cause is known (the session, the key, the ciphers) and taken by the
+  // gateway client on the same thread right after the exchange. Threads never see each
+  // other's causes.
+  void noteFailure(const Failure &failure);
+  // The noted cause, cleared.
+  Failure takeFailure();
+
  private:
   struct KeyOrigin {
     QString path;
@@ -54,4 +65,6 @@ class TransportState {
   std::shared_ptr<EVP_PKEY> key_;
   std::optional<KeyOrigin> keyOrigin_;
   std::atomic<bool> missingKeyReported_{false};
+  std::mutex failuresMutex_;
+  std::map<std::thread::id, Failure> failures_;
 };

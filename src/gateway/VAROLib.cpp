@@ -6,7 +6,6 @@
 #include "common/FileStore.h"
 #include "common/GatewayAddress.h"
 #include "common/GatewaySettings.h"
-#include "common/LastFailure.h"
 #include "common/ResultCodes.h"
 #include "common/SystemLog.h"
 #include "common/TransportState.h"
@@ -108,9 +107,9 @@ int32_t VAROLib::httpPubKeyEncPost(const QString &operation,
   const QString url = getTargetUrl(operation);
   Failure failure;
   const int32_t code = BlockingWork::call([&] {
-    LastFailure::clear();
+    transport_.takeFailure();
     const int32_t sent = RSAUtility(transport_).httpPubKeyEncPost(url, postParams, dataOut);
-    failure = LastFailure::take();  // noted on the thread that ran the exchange
+    failure = transport_.takeFailure();  // noted on the thread that ran the exchange
     return sent;
   });
   noteFailure(failure);
@@ -131,10 +130,10 @@ int32_t VAROLib::httpAesEncPost(const QString &operation, const std::optional<Pa
   Failure failure;
   // The ciphers, the exchange and the reading of the reply are one slow step.
   const int32_t code = BlockingWork::call([&] {
-    LastFailure::clear();
+    transport_.takeFailure();
     const int32_t sent =
         RSAUtility(transport_).httpAesEncPost(url, key->toUtf8(), postParams, &reply);
-    failure = LastFailure::take();
+    failure = transport_.takeFailure();
     return sent;
   });
   noteFailure(failure);

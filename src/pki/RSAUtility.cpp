@@ -3,9 +3,9 @@
 #include <functional>
 
 #include "common/CommonUtility.h"
-#include "common/LastFailure.h"
 #include "common/SecretBytes.h"
 #include "common/SystemLog.h"
+#include "common/TransportState.h"
 #include "pki/MessageCipher.h"
 #include "pki/OpenSslProviders.h"
 
@@ -80,7 +80,9 @@ int32_t RSAUtility::httpPubKeyEncPost(const QString &url, const std::optional<Pa
   readReply(
       reply, [this](const QByteArray &c) { return decryptWithPublicKey(c); }, &text);
   // A body that does not open with the key is not a refusal: the key is the wrong one.
-  if (!text && reply && !reply->isEmpty()) LastFailure::set({FailureCause::WrongGatewayKey, {}});
+  if (!text && reply && !reply->isEmpty()) {
+    transport_->noteFailure({FailureCause::WrongGatewayKey, {}});
+  }
   if (text && dataOut) *dataOut = text;
   return code;
 }
@@ -89,7 +91,7 @@ int32_t RSAUtility::httpAesEncPost(const QString &url, const QByteArray &aesKey,
                                    const std::optional<ParamMap> &postParams,
                                    std::optional<QString> *dataOut) const {
   if (aesKey.size() < kAesKeyBytes) {
-    LastFailure::set({FailureCause::NoSessionKey, {}});
+    if (transport_) transport_->noteFailure({FailureCause::NoSessionKey, {}});
     return 1;
   }
   if (!transport_ || !MessageCipher::publicKeyAvailable(*transport_)) return 1;
@@ -109,7 +111,9 @@ int32_t RSAUtility::httpAesEncPost(const QString &url, const QByteArray &aesKey,
     readReply(
         reply, [this](const QByteArray &c) { return decryptWithPublicKey(c); }, &text);
   }
-  if (!text && reply && !reply->isEmpty()) LastFailure::set({FailureCause::ReplyUnreadable, {}});
+  if (!text && reply && !reply->isEmpty()) {
+    transport_->noteFailure({FailureCause::ReplyUnreadable, {}});
+  }
   if (text && dataOut) *dataOut = text;
   return code;
 }
