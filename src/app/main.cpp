@@ -7,6 +7,7 @@
 #include "ApplicationOptions.h"
 #include "FirstPaintExit.h"
 #include "client/ClientContext.h"
+#include "common/CoreServices.h"
 #include "common/ProcessSetup.h"
 #include "controller/AppDelegate.h"
 #include "controller/QtTranslations.h"
@@ -65,8 +66,8 @@ int main(int argc, char *argv[]) {
   // paint, inside the event loop so that ending the application ends the loop.
   AfterFirstPaint::run(
       delegate.window(),
-      [&app, &delegate] {
-        QtTranslations::install(&app);
+      [&app, &delegate, &context] {
+        QtTranslations::install(context.services().log(), &app);
         delegate.applicationDidFinishLaunching();
       },
       kStartFallbackMs);

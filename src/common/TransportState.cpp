@@ -29,7 +29,8 @@ Failure keyProblem(const std::optional<QString> &path) {
 }
 }  // namespace
 
-TransportState::TransportState(const GatewaySettings &settings) : settings_(settings) {
+TransportState::TransportState(const GatewaySettings &settings, CoreServices &services)
+    : settings_(settings), services_(services) {
   HttpSession::initLibraries();
 }
 

@@ -15,6 +15,7 @@
 #include "common/FailureCause.h"
 #include "common/HttpSession.h"
 
+class CoreServices;
 class GatewaySettings;
 
 // What the transport keeps for the life of the client: the HTTP session (connection, cookies,
@@ -23,12 +24,13 @@ class GatewaySettings;
 // own. Any thread may use it.
 class TransportState {
  public:
-  explicit TransportState(const GatewaySettings &settings);
+  TransportState(const GatewaySettings &settings, CoreServices &services);
   ~TransportState();
   TransportState(const TransportState &) = delete;
   TransportState &operator=(const TransportState &) = delete;
 
   const GatewaySettings &settings() const { return settings_; }
+  CoreServices &services() const { return services_; }
 
   // Runs one request on the kept session.
   std::optional<QByteArray> send(const HttpSession::Request &request);
@@ -59,6 +61,7 @@ class TransportState {
   std::shared_ptr<HttpSession> session();
 
   const GatewaySettings &settings_;
+  CoreServices &services_;
   std::mutex mutex_;
   std::shared_ptr<HttpSession> session_;
   std::optional<QString> sessionCaFile_;

@@ -9,6 +9,7 @@
 
 #include "PeerCipher.h"
 #include "common/CommonUtility.h"
+#include "common/CoreServices.h"
 #include "common/GatewaySettings.h"
 #include "common/HttpSession.h"
 #include "common/TransportState.h"
@@ -59,8 +60,9 @@ class TransportFit : public ::testing::Test {
   TempHome home;
   TestHttpsServer server{
       [this](const TestHttpsServer::Request &r) { return documentAnswer(r, server.port()); }};
+  CoreServices services;
   GatewaySettings settings;
-  TransportState transport{settings};
+  TransportState transport{settings, services};
   CommonUtility util{transport};
 };
 
