@@ -62,7 +62,9 @@ class ValidityTest : public QObject {
     QFile file(pfx);
     QVERIFY(file.open(QIODevice::WriteOnly) && file.write("not read here") > 0);
     file.close();
-    const QDateTime notAfter = QDateTime::currentDateTime().addDays(20).addSecs(3600);
+    // Twenty calendar days ahead at any hour of the run: an hour past now crosses midnight
+    // late in the evening.
+    const QDateTime notAfter(QDate::currentDate().addDays(20), QTime(23, 59, 59));
     CertInfo info{
         {"cn", "A123456789-00-00"},      {"serial", "1234AB"},
         {"issuer", "CN=Test Root"},      {"certHash", "AA"},
