@@ -9,6 +9,7 @@
 #include <functional>
 
 #include "common/CommonUtility.h"
+#include "common/CoreServices.h"
 #include "common/GatewaySettings.h"
 #include "common/TransportState.h"
 #include "gateway/VAROLib.h"
@@ -32,7 +33,7 @@ double cpuSeconds() {
 // One command; `between` runs after each request. False when a reply did not come back.
 bool fiveRequests(TransportState &transport, const std::function<void()> &between) {
   VAROLib lib(transport);
-  CommonUtility util;
+  const CommonUtility util(transport);
   std::optional<QString> out;
   bool ok =
       lib.httpPubKeyEncPost("checkVersion", ParamMap{{"os", "mac"}, {"version", "1.0"}}, &out) == 0;
@@ -61,9 +62,10 @@ void runCommand(benchmark::State &state, bool keepSession) {
     state.SkipWithError("the development gateway did not start");
     return;
   }
+  CoreServices services;
   GatewaySettings settings;
   gateway().applySettings(settings);
-  TransportState transport(settings);
+  TransportState transport(settings, services);
   int64_t connections = 0;
   auto dropSession = [&] {
     connections += transport.connectionsOpened();

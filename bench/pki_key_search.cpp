@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <memory>
 
+#include "common/CoreServices.h"
 #include "common/FileStore.h"
 #include "pki/RSAUtility.h"
 #include "support/OpensslCli.h"
@@ -19,13 +20,14 @@ constexpr int kDistinctOtherKeys = 8;
 const QString kPassword = QStringLiteral("Bench-pass-1");
 
 struct Setup {
+  CoreServices services;
   TempHome home;
   QString certB64;
   QString keyPem;
   QString pfx;
 
   Setup() {
-    const RSAUtility rsa;
+    const RSAUtility rsa(services);
     QList<QByteArray> others;
     for (int i = 0; i < kDistinctOtherKeys; ++i) {
       std::optional<QString> csr, key;
@@ -65,7 +67,7 @@ Setup &setup() {
 
 void BM_SaveWithKeySearched(benchmark::State &state) {
   Setup &s = setup();
-  const RSAUtility rsa;
+  const RSAUtility rsa(s.services);
   for (auto _ : state) {
     if (rsa.savePfxFile(s.certB64, s.pfx, kPassword) != 0) state.SkipWithError("save failed");
   }
@@ -74,7 +76,7 @@ void BM_SaveWithKeySearched(benchmark::State &state) {
 
 void BM_SaveWithKeyGiven(benchmark::State &state) {
   Setup &s = setup();
-  const RSAUtility rsa;
+  const RSAUtility rsa(s.services);
   for (auto _ : state) {
     if (rsa.savePfxFile(s.certB64, s.keyPem, s.pfx, kPassword) != 0) {
       state.SkipWithError("save failed");

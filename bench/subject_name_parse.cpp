@@ -3,6 +3,7 @@
 // long as one of ~800, not ten thousand times.
 #include <benchmark/benchmark.h>
 
+#include "common/CoreServices.h"
 #include "pki/RSAUtility.h"
 
 namespace {
@@ -25,7 +26,8 @@ QString commasWithoutPairs(int length) {
 
 void parse(benchmark::State &state, QString (*make)(int)) {
   const QString text = make(int(state.range(0)));
-  const RSAUtility rsa;
+  CoreServices services;
+  const RSAUtility rsa(services);
   for (auto _ : state) benchmark::DoNotOptimize(rsa.cmpSubject(text, text));
   state.SetComplexityN(text.size());
   state.counters["chars"] = double(text.size());

@@ -16,6 +16,7 @@
 
 #include "GuiTestSupport.h"
 #include "common/BlockingWork.h"
+#include "common/CoreServices.h"
 #include "pki/RSAUtility.h"
 #include "support/DevGatewayProcess.h"
 #include "support/TempHome.h"
@@ -45,8 +46,9 @@ class StallMeter : public QObject {
 double keyGenerationMilliseconds() {
   QElapsedTimer clock;
   clock.start();
+  CoreServices services;  // no runner: the key is made on this thread
   std::optional<QString> csr, key;
-  RSAUtility().createCSR(QStringLiteral("A123456789-00"), 2048, &csr, &key);
+  RSAUtility(services).createCSR(QStringLiteral("A123456789-00"), 2048, &csr, &key);
   return double(clock.nsecsElapsed()) / 1e6;
 }
 
@@ -56,7 +58,7 @@ qint64 applicationRun(const DevGatewayProcess &gateway, const TempHome &home, bo
   resetGatewayClient();
   gateway.applySettings(testContext().settings());
   AppDelegate app{testContext()};
-  if (inlineSteps) BlockingWork::setRunner(nullptr);
+  if (inlineSteps) testContext().services().work().setRunner(nullptr);
   showWindow(app);
   AlertAnswerer alerts;
   SheetDriver sheets(app.window());

@@ -11,6 +11,7 @@
 #include "DataFolder.h"
 #include "GatewayDatabase.h"
 #include "Secrets.h"
+#include "common/SystemLog.h"
 
 namespace {
 int fail(const QString &message) {
@@ -19,7 +20,8 @@ int fail(const QString &message) {
 }
 
 std::unique_ptr<GatewayDatabase> openPrepared(const QString &dataDir, QString *error) {
-  const DataFolder folder(dataDir);
+  const SystemLog log;
+  const DataFolder folder(log, dataDir);
   if (!folder.prepare(error)) return nullptr;
   auto db = GatewayDatabase::open(folder.database());
   if (!db) *error = "cannot open the database";
@@ -113,6 +115,7 @@ int AdminCommands::endSessions(const QString &id) const {
 
 int AdminCommands::reset() const {
   QString error;
-  if (!DataFolder(dataDir_).reset(&error)) return fail(error);
+  const SystemLog log;
+  if (!DataFolder(log, dataDir_).reset(&error)) return fail(error);
   return 0;
 }

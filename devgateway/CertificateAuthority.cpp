@@ -100,24 +100,24 @@ QByteArray bioBytes(BIO *bio) {
   return QByteArray(data, qsizetype(size));
 }
 
-bool writePrivateKey(const QString &path, EVP_PKEY *key) {
+bool writePrivateKey(const SystemLog &log, const QString &path, EVP_PKEY *key) {
   ossl::Bio bio(BIO_new(BIO_s_mem()));
   if (!PEM_write_bio_PrivateKey(bio.get(), key, nullptr, nullptr, 0, nullptr, nullptr))
     return false;
-  return FileStore::save(path, std::optional<QByteArray>(bioBytes(bio.get())),
+  return FileStore::save(log, path, std::optional<QByteArray>(bioBytes(bio.get())),
                          FileStore::Access::OwnerOnly);
 }
 
-bool writePublicKey(const QString &path, EVP_PKEY *key) {
+bool writePublicKey(const SystemLog &log, const QString &path, EVP_PKEY *key) {
   ossl::Bio bio(BIO_new(BIO_s_mem()));
   if (!PEM_write_bio_PUBKEY(bio.get(), key)) return false;
-  return FileStore::save(path, std::optional<QByteArray>(bioBytes(bio.get())));
+  return FileStore::save(log, path, std::optional<QByteArray>(bioBytes(bio.get())));
 }
 
-bool writeCert(const QString &path, X509 *cert) {
+bool writeCert(const SystemLog &log, const QString &path, X509 *cert) {
   ossl::Bio bio(BIO_new(BIO_s_mem()));
   if (!PEM_write_bio_X509(bio.get(), cert)) return false;
-  return FileStore::save(path, std::optional<QByteArray>(bioBytes(bio.get())));
+  return FileStore::save(log, path, std::optional<QByteArray>(bioBytes(bio.get())));
 }
 
 ossl::PKeyPtr readPrivateKey(const QString &path) {
@@ -139,7 +139,7 @@ bool allExist(const QString &folder, std::initializer_list<const char *> names) 
 }
 
 // A CA and one certificate it signs, written as two key files and two certificates.
-bool createPair(const QString &folder, const char *caBase,
+bool createPair(const SystemLog &log, const QString &folder, const char *caBase,
                 const CertificateAuthority::NameParts &caName, const char *leafBase,
                 const CertificateAuthority::NameParts &leafName,
                 std::vector<Extension> leafExtensions, qint64 leafDays) {
@@ -168,23 +168,23 @@ bool createPair(const QString &folder, const char *caBase,
                 std::move(leafExtensions)};
   ossl::X509Ptr leafCert = build(leaf);
   const QString base = folder + u'/';
-  return leafCert && writePrivateKey(base + caBase + ".key", caKey.get()) &&
-         writeCert(base + caBase + ".pem", caCert.get()) &&
-         writePrivateKey(base + leafBase + ".key", leafKey.get()) &&
-         writeCert(base + leafBase + ".pem", leafCert.get());
+  return leafCert && writePrivateKey(log, base + caBase + ".key", caKey.get()) &&
+         writeCert(log, base + caBase + ".pem", caCert.get()) &&
+         writePrivateKey(log, base + leafBase + ".key", leafKey.get()) &&
+         writeCert(log, base + leafBase + ".pem", leafCert.get());
 }
 }  // namespace
 
-bool CertificateAuthority::createMissing(const QString &folder) {
+bool CertificateAuthority::createMissing(const SystemLog &log, const QString &folder) {
   if (!allExist(folder, {"message.key", "message.pub"})) {
     ossl::PKeyPtr key = newRsaKey();
-    if (!key || !writePrivateKey(folder + "/message.key", key.get()) ||
-        !writePublicKey(folder + "/message.pub", key.get())) {
+    if (!key || !writePrivateKey(log, folder + "/message.key", key.get()) ||
+        !writePublicKey(log, folder + "/message.pub", key.get())) {
       return false;
     }
   }
   if (!allExist(folder, {"tls-ca.key", "tls-ca.pem", "tls-server.key", "tls-server.pem"}) &&
-      !createPair(folder, "tls-ca", kTlsCaName, "tls-server", kTlsServerName,
+      !createPair(log, folder, "tls-ca", kTlsCaName, "tls-server", kTlsServerName,
                   {{NID_basic_constraints, "critical,CA:FALSE"},
                    {NID_key_usage, "critical,digitalSignature,keyEncipherment"},
                    {NID_ext_key_usage, "serverAuth"},
@@ -195,7 +195,7 @@ bool CertificateAuthority::createMissing(const QString &folder) {
     return false;
   }
   if (!allExist(folder, {"root-ca.key", "root-ca.pem", "issuing-ca.key", "issuing-ca.pem"}) &&
-      !createPair(folder, "root-ca", kRootName, "issuing-ca", kIssuingName,
+      !createPair(log, folder, "root-ca", kRootName, "issuing-ca", kIssuingName,
                   {{NID_basic_constraints, "critical,CA:TRUE,pathlen:0"},
                    {NID_key_usage, "critical,keyCertSign,cRLSign"},
                    {NID_subject_key_identifier, "hash"},

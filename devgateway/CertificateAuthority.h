@@ -8,6 +8,8 @@
 
 #include "pki/OpenSslTypes.h"
 
+class SystemLog;
+
 // The gateway's certificate authorities: creating the key material of a fresh data folder
 // (TLS CA and server certificate, issuing root and intermediate) and issuing personal
 // certificates from requests.
@@ -22,7 +24,7 @@ class CertificateAuthority {
   };
 
   // Creates whatever is missing in the keys folder; private keys are owner-only files.
-  static bool createMissing(const QString &keysFolder);
+  static bool createMissing(const SystemLog &log, const QString &keysFolder);
   static std::optional<CertificateAuthority> load(const QString &keysFolder);
 
   // Checks the request (signature, RSA of 2048 bits or more, the one expected common name)

@@ -71,7 +71,8 @@ const char *kReadmePage = R"PAGE(<!DOCTYPE html>
 const char *kUpdatePackage = "VARO development update package: a stand-in for the newer client.\n";
 }  // namespace
 
-DataFolder::DataFolder(QString path) : path_(QDir(path).absolutePath()) {}
+DataFolder::DataFolder(const SystemLog &log, QString path)
+    : log_(log), path_(QDir(path).absolutePath()) {}
 
 QString DataFolder::defaultPath() {
   return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + "/varo-devgateway";
@@ -85,7 +86,7 @@ bool DataFolder::claim(QString *error) const {
     return false;
   }
   if (!makePrivateDir(path_) ||
-      !FileStore::save(path_ + kMarker, QStringLiteral("varo-devgateway\n"))) {
+      !FileStore::save(log_, path_ + kMarker, QStringLiteral("varo-devgateway\n"))) {
     *error = "cannot create the data folder " + path_;
     return false;
   }
@@ -94,7 +95,7 @@ bool DataFolder::claim(QString *error) const {
 
 bool DataFolder::prepare(QString *error) const {
   if (!claim(error)) return false;
-  if (!makePrivateDir(keys()) || !CertificateAuthority::createMissing(keys())) {
+  if (!makePrivateDir(keys()) || !CertificateAuthority::createMissing(log_, keys())) {
     *error = "cannot create the key material in " + keys();
     return false;
   }
@@ -103,7 +104,7 @@ bool DataFolder::prepare(QString *error) const {
     *error = "cannot open the database " + database();
     return false;
   }
-  if (!QFileInfo::exists(sysConfig()) && !SysConfig::writeDefault(sysConfig())) {
+  if (!QFileInfo::exists(sysConfig()) && !SysConfig::writeDefault(log_, sysConfig())) {
     *error = "cannot write " + sysConfig();
     return false;
   }
@@ -121,7 +122,7 @@ bool DataFolder::createPages() const {
                                                          {"/varo-update.pkg", kUpdatePackage}};
   for (const auto &[name, content] : pages) {
     const QString file = www() + QLatin1String(name);
-    if (!QFileInfo::exists(file) && !FileStore::save(file, QString::fromUtf8(content)))
+    if (!QFileInfo::exists(file) && !FileStore::save(log_, file, QString::fromUtf8(content)))
       return false;
   }
   return true;
@@ -143,7 +144,7 @@ bool DataFolder::createDemoUser() const {
   // Test credentials of this local tool, kept so that every start can print them again.
   const QString text = "VARO_DEMO_ID=" + user.id + "\nVARO_DEMO_PASSWORD=" + password +
                        "\nVARO_DEMO_PIN=" + pin + "\nVARO_DEMO_BIRTHDAY=" + user.birthday + "\n";
-  return FileStore::save(demoFile(), text, FileStore::Access::OwnerOnly);
+  return FileStore::save(log_, demoFile(), text, FileStore::Access::OwnerOnly);
 }
 
 bool DataFolder::reset(QString *error) const {

@@ -2,12 +2,14 @@
 
 #include <QString>
 
+class SystemLog;
+
 // The gateway's data folder (mode 0700): key material, database, configuration, the pages it
 // serves and the demo user's credentials. Created on first use; a folder that holds other
-// files and is not ours is never used or reset.
+// files and is not ours is never used or reset. Its writes are logged.
 class DataFolder {
  public:
-  explicit DataFolder(QString path);
+  DataFolder(const SystemLog &log, QString path);
   static QString defaultPath();
 
   QString path() const { return path_; }
@@ -31,5 +33,6 @@ class DataFolder {
   bool createDemoUser() const;
   bool createPages() const;
 
+  const SystemLog &log_;
   QString path_;
 };

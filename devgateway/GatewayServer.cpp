@@ -17,6 +17,7 @@
 #include "LogText.h"
 #include "OneSegmentResponses.h"
 #include "common/FileStore.h"
+#include "common/SystemLog.h"
 
 namespace {
 constexpr size_t kMaxBodyBytes = 64 * 1024;  // the largest real request is a few kilobytes
@@ -140,7 +141,8 @@ bool buildContext(const DataFolder &folder, const ServeOptions &options, Gateway
 }  // namespace
 
 int GatewayServer::serve(const ServeOptions &options) {
-  const DataFolder folder(options.dataDir);
+  const SystemLog log;
+  const DataFolder folder(log, options.dataDir);
   QString error;
   if (!folder.prepare(&error)) {
     std::fprintf(stderr, "varo-devgateway: %s\n", error.toUtf8().constData());

@@ -28,8 +28,8 @@ custom.PAXReadme=@ORIGIN@/KVETH/pages/readme.html
 )";
 }  // namespace
 
-bool SysConfig::writeDefault(const QString &path) {
-  return FileStore::save(path, QString::fromUtf8(kDefault));
+bool SysConfig::writeDefault(const SystemLog &log, const QString &path) {
+  return FileStore::save(log, path, QString::fromUtf8(kDefault));
 }
 
 SysConfig::Entries SysConfig::read(const QString &path, const QString &origin) {

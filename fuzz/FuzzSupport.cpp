@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "common/CoreServices.h"
+
 namespace fuzz {
 
 Fields::Fields(const uint8_t *data, size_t size) {
@@ -47,6 +49,11 @@ const PeerCipher &gateway() {
   static const auto cipher = PeerCipher::fromPemFile(gatewayPrivateKeyPath());
   if (!cipher) fail("no gateway test key");
   return *cipher;
+}
+
+CoreServices &services() {
+  static CoreServices shared;
+  return shared;
 }
 
 QByteArray sessionKey() {

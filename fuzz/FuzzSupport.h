@@ -8,6 +8,8 @@
 
 #include "PeerCipher.h"
 
+class CoreServices;
+
 // Shared by the libFuzzer targets: the input as fields, a scratch folder and the test keys.
 namespace fuzz {
 
@@ -36,6 +38,9 @@ QString gatewayPrivateKeyPath();
 QString gatewayPublicKeyPath();
 const PeerCipher &gateway();
 QByteArray sessionKey();
+
+// The client's log and slow-step runner, one for the whole run as a client program has.
+CoreServices &services();
 
 // A broken invariant is a finding: libFuzzer keeps the input.
 [[noreturn]] void fail(const char *what);

@@ -25,14 +25,14 @@ GatewaySettings &settings() {
   return values;
 }
 TransportState &transport() {
-  static TransportState state(settings());
+  static TransportState state(settings(), fuzz::services());
   return state;
 }
 
 std::optional<QString> readBody(const QByteArray &body, bool aes) {
   const auto text = CommonUtility::decodeBig5(body);
   if (!text || text->isEmpty()) return std::nullopt;
-  const auto cipher = CommonUtility().base64Decode(*text);
+  const auto cipher = CommonUtility(transport()).base64Decode(*text);
   if (!cipher || cipher->isEmpty()) return std::nullopt;
   const RSAUtility rsa(transport());
   const auto plain =

@@ -11,6 +11,7 @@
 #include <optional>
 
 #include "FuzzSupport.h"
+#include "common/CoreServices.h"
 #include "flows/PfxFileCheck.h"
 #include "pki/OpenSslProviders.h"
 #include "pki/OpenSslTypes.h"
@@ -45,12 +46,13 @@ void openLikeTheClient(const QByteArray &der) {
   PfxExpectation expected;
   expected.cn = QStringLiteral("王小明");
   expected.issuer = QStringLiteral("CN=VARO Fuzz CA, O=VARO Test, C=TW");
-  const PfxCheckResult result = checkPfxAgainst(path, kPassword, expected);
+  const PfxCheckResult result = checkPfxAgainst(fuzz::services(), path, kPassword, expected);
   fuzz::check(result.message.has_value() != result.certInfo.has_value(),
               "a check result is either a message or a record");
 
   QByteArray rebuilt;
-  (void)Pkcs12PasswordChange::build(path, kPassword, QStringLiteral("another-pass"), &rebuilt);
+  (void)Pkcs12PasswordChange::build(fuzz::services().log(), path, kPassword,
+                                    QStringLiteral("another-pass"), &rebuilt);
 }
 }  // namespace
 

@@ -7,6 +7,7 @@
 #include "ApplicationOptions.h"
 #include "FirstPaintExit.h"
 #include "client/ClientContext.h"
+#include "common/CoreServices.h"
 #include "common/ProcessSetup.h"
 #include "controller/AppDelegate.h"
 #include "controller/QtTranslations.h"
@@ -64,9 +65,9 @@ int main(int argc, char *argv[]) {
   // first paint, inside the event loop so that ending the application ends the loop.
   AfterFirstPaint::run(
       delegate.window(),
-      [&app, &delegate] {
+      [&app, &delegate, &context] {
         AppIdentity::setWindowIcon();
-        QtTranslations::install(&app);
+        QtTranslations::install(context.services().log(), &app);
         delegate.applicationDidFinishLaunching();
       },
       kStartFallbackMs);

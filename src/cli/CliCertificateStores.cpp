@@ -49,9 +49,9 @@ bool CliCertificateStores::report(const NssReport &report, CliOutput &out,
   return allDone;
 }
 
-bool CliCertificateStores::replaceEarlier(const QString &pfxFilePath, const QString &pfxFilePwd,
-                                          CliOutput &out) {
-  CliCertificateStores stores;  // no database password on this command: such a one is named
-  return report(stores.stores().replaceEarlier(pfxFilePath, pfxFilePwd), out,
+bool CliCertificateStores::replaceEarlier(CoreServices &services, const QString &pfxFilePath,
+                                          const QString &pfxFilePwd, CliOutput &out) {
+  CliCertificateStores prompt;  // no database password on this command: such a one is named
+  return report(prompt.stores(services).replaceEarlier(pfxFilePath, pfxFilePwd), out,
                 QStringLiteral("請以 varo-cli deploy --nss-password-file 安裝新憑證"));
 }

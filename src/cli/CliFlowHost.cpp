@@ -3,6 +3,7 @@
 #include "cli/CliCertificateStores.h"
 #include "cli/CliCommand.h"
 #include "cli/IssuedCertificate.h"
+#include "common/CoreServices.h"
 #include "common/RegexText.h"
 #include "flows/PfxFileCheck.h"
 
@@ -39,7 +40,8 @@ bool CliFlowHost::readyFor(Step step) {
 
 bool CliFlowHost::locked() {
   if (!saver_) {
-    saver_ = std::make_shared<IssuedCertificateSaver>(*path_, options_.pfxPassword);
+    saver_ =
+        std::make_shared<IssuedCertificateSaver>(lib_.services(), *path_, options_.pfxPassword);
     if (options_.oldPfx) saver_->alsoTryPassword(options_.oldPassword);
   }
   if (saver_->lock()) return true;
@@ -53,7 +55,8 @@ void CliFlowHost::saveIssued(const QString &b64Cert, const std::optional<QString
   // Nothing is activated when the file could not be written.
   if (saved != 0) {
     exitCode_ = failWith(UnfinishedIssuance::saveFailed(options_.flow, saved));
-    UnfinishedIssuance::rememberPath(lib_.getCn().value_or(QString("")), *path_);
+    UnfinishedIssuance::rememberPath(lib_.services().log(), lib_.getCn().value_or(QString("")),
+                                     *path_);
     saver_->release();
     return;
   }
@@ -63,7 +66,8 @@ void CliFlowHost::saveIssued(const QString &b64Cert, const std::optional<QString
 void CliFlowHost::askOldFile(const QString &cn, const QString &issuer, const QString &serial,
                              std::function<void(int code, const OldFile &)> done) {
   const PfxExpectation expected{QString(""), cn, serial, issuer};
-  const auto check = checkPfxAgainst(*options_.oldPfx, options_.oldPassword, expected);
+  const auto check =
+      checkPfxAgainst(lib_.services(), *options_.oldPfx, options_.oldPassword, expected);
   if (check.message) {
     exitCode_ = failWith(*check.message);
     return;
@@ -88,8 +92,8 @@ void CliFlowHost::notify(const QString &message, int32_t code) {
 void CliFlowHost::issued(const QString &, const QString &, int32_t certId) {
   // The browsers that hold the certificate this one renews get it in its place.
   if (options_.flow == UnfinishedIssuance::Flow::Renew) {
-    CliCertificateStores::replaceEarlier(*path_, options_.pfxPassword, out_);
+    CliCertificateStores::replaceEarlier(lib_.services(), *path_, options_.pfxPassword, out_);
   }
-  IssuedCertificate::print(out_, *path_, certId, *saver_);
+  IssuedCertificate::print(lib_.services().log(), out_, *path_, certId, *saver_);
   exitCode_ = kExitOk;
 }

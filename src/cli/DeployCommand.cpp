@@ -75,7 +75,8 @@ class DeployCommand : public SignedInCommand {
     if (!session.open(id_, password_)) return kExitFailure;
     const ApplicationRegistry registry;
     BrowserDeployment deployment(lib, registry);
-    deployment.setCertificateStores(&stores_.stores());
+    NssCertificateStores stores = stores_.stores(context.services());
+    deployment.setCertificateStores(&stores);
     BrowserInfoList targets;
     QString problem;
     if (browsers_.isEmpty()) {
@@ -87,7 +88,7 @@ class DeployCommand : public SignedInCommand {
     lib.setCurrentPfxFilePwd(pfxPassword_);
     const int32_t code = deployment.deployCert(path_, pfxPassword_, targets);
     if (code == rc::kOk) {
-      recordCertificateFile(path_, pfxPassword_);
+      recordCertificateFile(context.services(), path_, pfxPassword_);
       out.add(QStringLiteral("page"), deployment.lastPagePath().value_or(QString()));
       out.add(QStringLiteral("browsers"), identifiersOf(targets));
     }
@@ -128,7 +129,8 @@ class UndeployCommand : public SignedInCommand {
     if (!session.open(id_, password_)) return kExitFailure;
     const ApplicationRegistry registry;
     BrowserDeployment deployment(lib, registry);
-    deployment.setCertificateStores(&stores_.stores());
+    NssCertificateStores stores = stores_.stores(context.services());
+    deployment.setCertificateStores(&stores);
     const int32_t code = deployment.removeDeploiedCert(lib.getCn().value_or(QString("")));
     if (code == rc::kOk) {
       out.add(QStringLiteral("page"), deployment.lastPagePath().value_or(QString()));

@@ -11,6 +11,7 @@
 #include <cstdio>
 
 #include "cli/CliCommand.h"
+#include "common/CoreServices.h"
 #include "flows/CertificateDue.h"
 #include "flows/ExpiryReminder.h"
 #include "flows/IcsCalendar.h"
@@ -138,8 +139,8 @@ class DueCommand : public CliCommand {
     }
     return true;
   }
-  int execute(CliOutput &out, ClientContext &) override {
-    CertificateRecord record;
+  int execute(CliOutput &out, ClientContext &context) override {
+    CertificateRecord record(context.services().log());
     if (!record.load())
       return failWith(QStringLiteral("無法讀取憑證紀錄 %1").arg(CertificateRecord::defaultPath()));
     const QDateTime now = QDateTime::currentDateTimeUtc();

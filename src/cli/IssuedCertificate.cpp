@@ -21,13 +21,13 @@ std::optional<QString> IssuedCertificate::saveProblem(VAROLib &lib, const QStrin
   return std::nullopt;
 }
 
-void IssuedCertificate::print(CliOutput &out, const QString &path, int32_t certId,
-                              const IssuedCertificateSaver &saved) {
+void IssuedCertificate::print(const SystemLog &log, CliOutput &out, const QString &path,
+                              int32_t certId, const IssuedCertificateSaver &saved) {
   out.add(QStringLiteral("path"), path);
   out.add(QStringLiteral("certId"), QString::number(certId));
   if (saved.previousPath()) out.add(QStringLiteral("previous"), *saved.previousPath());
   const CertInfo info = saved.certInfo();
-  recordCertificate(path, info);
+  recordCertificate(log, path, info);
   for (const char *key : {"cn", "certUserId", "ou", "o", "subject", "serial", "notBefore",
                           "notAfter", "issuer", "certHash"}) {
     out.add(QString::fromLatin1(key), info.value(QString::fromLatin1(key)));

@@ -7,6 +7,8 @@
 #include "gateway/VAROLib.h"
 #include "pki/IssuedCertificateSaver.h"
 
+class SystemLog;
+
 // Storing a certificate the gateway issued, as the save dialog does, and reporting it.
 class IssuedCertificate {
  public:
@@ -16,7 +18,7 @@ class IssuedCertificate {
   static std::optional<QString> saveProblem(VAROLib &lib, const QString &path,
                                             const QString &password);
   // path=, certId=, previous= (where a replaced file of another certificate is kept) and the
-  // saved certificate's information.
-  static void print(CliOutput &out, const QString &path, int32_t certId,
+  // saved certificate's information; the certificate is recorded.
+  static void print(const SystemLog &log, CliOutput &out, const QString &path, int32_t certId,
                     const IssuedCertificateSaver &saved);
 };

@@ -1,5 +1,6 @@
 #include "cli/CliCommand.h"
 #include "cli/SignedInCommand.h"
+#include "common/CoreServices.h"
 #include "flows/CertificateRecord.h"
 #include "flows/PasswordPolicy.h"
 #include "gateway/VAROLib.h"
@@ -37,9 +38,10 @@ class PasswdCommand : public CliCommand {
     // No other program writes the file between the reading and the rename.
     const CertificateFileLock lock(path_);
     if (!lock.locked()) return failWith(CertificateFileLock::busyMessage());
-    const int32_t code = RSAUtility().changePwd(path_, oldPassword_, newPassword_);
+    const int32_t code =
+        RSAUtility(context.services()).changePwd(path_, oldPassword_, newPassword_);
     if (code != 0) return failWith(changePasswordFailure(code), code);
-    recordCertificateFile(path_, newPassword_);
+    recordCertificateFile(context.services(), path_, newPassword_);
     out.add(QStringLiteral("path"), path_);
     out.print();
     return kExitOk;

@@ -5,6 +5,7 @@
 #include "cli/CliCommand.h"
 #include "cli/GatewaySession.h"
 #include "cli/SignedInCommand.h"
+#include "common/CoreServices.h"
 #include "flows/CertificateRecord.h"
 #include "pki/RSAUtility.h"
 
@@ -84,11 +85,11 @@ class InfoCommand : public CliCommand {
            readSecret(parser, secrets, QStringLiteral("pfx-password-file"),
                       QStringLiteral("憑證檔密碼"), &password_, problem);
   }
-  int execute(CliOutput &out, ClientContext &) override {
+  int execute(CliOutput &out, ClientContext &context) override {
     std::optional<CertInfo> info;
-    const int32_t code = RSAUtility().loadPfx(path_, password_, &info);
+    const int32_t code = RSAUtility(context.services()).loadPfx(path_, password_, &info);
     if (code != 0) return failWith(messageFor(code), code);
-    recordCertificate(path_, *info);
+    recordCertificate(context.services().log(), path_, *info);
     for (const QString &key : kCertInfoKeys) out.add(key, info->value(key));
     out.print();
     return kExitOk;

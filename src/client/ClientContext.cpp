@@ -1,5 +1,6 @@
 #include "client/ClientContext.h"
 
+#include "common/CoreServices.h"
 #include "common/GatewaySettings.h"
 #include "common/TransportState.h"
 #include "deployment/core/BrowserDeployment.h"
@@ -7,8 +8,9 @@
 #include "platform/ApplicationRegistry.h"
 
 ClientContext::ClientContext()
-    : settings_(std::make_unique<GatewaySettings>()),
-      transport_(std::make_unique<TransportState>(*settings_)),
+    : services_(std::make_unique<CoreServices>()),
+      settings_(std::make_unique<GatewaySettings>()),
+      transport_(std::make_unique<TransportState>(*settings_, *services_)),
       registry_(std::make_unique<ApplicationRegistry>()),
       gateway_(std::make_unique<VAROLib>(*transport_)),
       deployment_(std::make_unique<BrowserDeployment>(*gateway_, *registry_)) {

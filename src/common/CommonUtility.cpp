@@ -3,11 +3,16 @@
 #include "common/Big5Text.h"
 #include "common/BlockingWork.h"
 #include "common/Codec.h"
+#include "common/CoreServices.h"
 #include "common/FileStore.h"
 #include "common/HttpExchange.h"
 #include "common/RegexText.h"
 #include "common/SystemLog.h"
+#include "common/TransportState.h"
 #include "common/XmlReply.h"
+
+CommonUtility::CommonUtility(TransportState &transport)
+    : services_(transport.services()), transport_(&transport) {}
 
 QString CommonUtility::regexReplace(const std::optional<QString> &text, const QString &pattern,
                                     const QString &replacement) const {
@@ -73,10 +78,10 @@ QString CommonUtility::getPrivateKeyFolder() const {
   return FileStore::privateKeyFolder();
 }
 bool CommonUtility::saveFile(const QString &path, const QString &fileStrData) const {
-  return FileStore::save(path, fileStrData);
+  return FileStore::save(services_.log(), path, fileStrData);
 }
 bool CommonUtility::saveFile(const QString &path, const std::optional<QByteArray> &fileData) const {
-  return FileStore::save(path, fileData);
+  return FileStore::save(services_.log(), path, fileData);
 }
 std::optional<QString> CommonUtility::getFileAsStr(const QString &path) const {
   return FileStore::readText(path);
@@ -100,29 +105,30 @@ QString CommonUtility::getHttpSendData(const std::optional<ParamMap> &params) co
 int32_t CommonUtility::httpConnect(const QString &url, const QString &connectMethod,
                                    const std::optional<ParamMap> &dataSend,
                                    std::optional<QByteArray> *responseData) const {
-  SystemLog::write(QStringLiteral("begin http"));
+  services_.log().write(QStringLiteral("begin http"));
   if (!transport_) return 1;
-  return BlockingWork::call([&] {
+  return services_.work().call([&] {
     return HttpExchange::connect(*transport_, url, connectMethod, dataSend, responseData);
   });
 }
 
 namespace {
-int32_t exchangeAsText(const CommonUtility &util, const QString &url, const char *method,
-                       const std::optional<ParamMap> &data, std::optional<QString> *responseTxt) {
+int32_t exchangeAsText(const CommonUtility &util, const SystemLog &log, const QString &url,
+                       const char *method, const std::optional<ParamMap> &data,
+                       std::optional<QString> *responseTxt) {
   std::optional<QByteArray> body;
   const int32_t code = util.httpConnect(url, QString::fromLatin1(method), data, &body);
   const bool post = QByteArrayView(method) == "POST";
   if (code != 0 || !body) {
-    SystemLog::write(post ? QStringLiteral("httpPost return null")
-                          : QStringLiteral("httpGet return null"));
+    log.write(post ? QStringLiteral("httpPost return null")
+                   : QStringLiteral("httpGet return null"));
     return code;
   }
   const auto text = CommonUtility::decodeBig5(*body);
   // Only the size: a reply under the gateway's private key opens with the public key, and the
   // sign-in reply carries the session key.
   const QString size = QStringLiteral("(%1 bytes)").arg(body->size());
-  SystemLog::write(logLine(post ? "httpPost return:%@" : "httpGet return: %@", size));
+  log.write(logLine(post ? "httpPost return:%@" : "httpGet return: %@", size));
   if (responseTxt) *responseTxt = text;
   return code;
 }
@@ -130,22 +136,22 @@ int32_t exchangeAsText(const CommonUtility &util, const QString &url, const char
 
 int32_t CommonUtility::httpPost(const QString &url, const std::optional<ParamMap> &dataSend,
                                 std::optional<QString> *responseTxt) const {
-  return exchangeAsText(*this, url, "POST", dataSend, responseTxt);
+  return exchangeAsText(*this, services_.log(), url, "POST", dataSend, responseTxt);
 }
 int32_t CommonUtility::httpGet(const QString &url, const std::optional<ParamMap> &dataSend,
                                std::optional<QString> *responseTxt) const {
-  return exchangeAsText(*this, url, "GET", dataSend, responseTxt);
+  return exchangeAsText(*this, services_.log(), url, "GET", dataSend, responseTxt);
 }
 
 std::optional<QByteArray> CommonUtility::httpDownload(const QString &url) const {
-  SystemLog::write(QStringLiteral("begin http"));
+  services_.log().write(QStringLiteral("begin http"));
   if (!transport_) return std::nullopt;
   return HttpExchange::download(*transport_, url);
 }
 
 bool CommonUtility::httpDownloadAsFile(const QString &url, const QString &filePath) const {
   if (!transport_) return false;
-  const auto body = BlockingWork::call([&] { return HttpExchange::fetch(*transport_, url); });
+  const auto body = services_.work().call([&] { return HttpExchange::fetch(*transport_, url); });
   if (!body || body->isEmpty()) return false;
   return saveFile(filePath, body);
 }

@@ -10,15 +10,17 @@
 #include "common/ParamMap.h"
 #include "common/XmlDocPtr.h"
 
+class CoreServices;
 class TransportState;
 
 // The system's stateless toolbox: text, regular expressions, XML, encodings, files and HTTP.
-// Each operation forwards to the small class that does the job. The HTTP operations run on
-// the client's transport given at construction; without one they get no answer.
+// Each operation forwards to the small class that does the job; file saves and exchanges are
+// logged, exchanges run as slow steps. The HTTP operations run on the client's transport given
+// at construction; without one they get no answer.
 class CommonUtility {
  public:
-  CommonUtility() = default;
-  explicit CommonUtility(TransportState &transport) : transport_(&transport) {}
+  explicit CommonUtility(CoreServices &services) : services_(services) {}
+  explicit CommonUtility(TransportState &transport);
 
   // Text and paths
   QString regexReplace(const std::optional<QString> &text, const QString &pattern,
@@ -74,5 +76,6 @@ class CommonUtility {
   static std::optional<QString> decodeBig5(const QByteArray &bytes);
 
  private:
+  CoreServices &services_;
   TransportState *transport_ = nullptr;
 };

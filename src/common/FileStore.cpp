@@ -50,13 +50,13 @@ QString FileStore::privateKeyFolder() {
   return homePath() + QStringLiteral("/.zelp");
 }
 
-bool FileStore::save(const QString &path, const std::optional<QByteArray> &data, Access access,
-                     Failure *why) {
+bool FileStore::save(const SystemLog &log, const QString &path,
+                     const std::optional<QByteArray> &data, Access access, Failure *why) {
   if (!data || data->isEmpty()) return false;
   const QString copy = normalised(path);
   if (copy.isEmpty()) return false;
   const QString folder = RegexText::folderOf(copy);
-  SystemLog::write(logLine("save file to: %@", folder));
+  log.write(logLine("save file to: %@", folder));
   // A bare file name has no folder part: it goes into the current folder.
   if (copy.contains(u'/')) makeDir(folder);
   const bool ownerOnly = access == Access::OwnerOnly || insidePrivateFolder(path);
@@ -68,12 +68,14 @@ bool FileStore::save(const QString &path, const std::optional<QByteArray> &data,
   return !failure;
 }
 
-bool FileStore::save(const QString &path, const QByteArray &data, Access access) {
-  return save(path, std::optional<QByteArray>(data), access);
+bool FileStore::save(const SystemLog &log, const QString &path, const QByteArray &data,
+                     Access access) {
+  return save(log, path, std::optional<QByteArray>(data), access);
 }
 
-bool FileStore::save(const QString &path, const QString &text, Access access) {
-  return save(path, std::optional<QByteArray>(text.toUtf8()), access);
+bool FileStore::save(const SystemLog &log, const QString &path, const QString &text,
+                     Access access) {
+  return save(log, path, std::optional<QByteArray>(text.toUtf8()), access);
 }
 
 std::optional<QString> FileStore::readText(const QString &path) {

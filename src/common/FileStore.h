@@ -6,6 +6,8 @@
 
 #include "common/FailureCause.h"
 
+class SystemLog;
+
 // The user's well-known folders, the private working folder and whole-file reads and writes.
 class FileStore {
  public:
@@ -22,10 +24,13 @@ class FileStore {
   // folder.
   // Folders on the way are created; files in the private working folder are always owner-only.
   // A path that is a symbolic link is refused. *why tells a full disk or a file-size limit.
-  static bool save(const QString &path, const std::optional<QByteArray> &data,
+  // Each save names its folder in the log.
+  static bool save(const SystemLog &log, const QString &path, const std::optional<QByteArray> &data,
                    Access access = Access::Default, Failure *why = nullptr);
-  static bool save(const QString &path, const QByteArray &data, Access access = Access::Default);
-  static bool save(const QString &path, const QString &text, Access access = Access::Default);
+  static bool save(const SystemLog &log, const QString &path, const QByteArray &data,
+                   Access access = Access::Default);
+  static bool save(const SystemLog &log, const QString &path, const QString &text,
+                   Access access = Access::Default);
   static std::optional<QString> readText(const QString &path);
   // Through BoundedFile, as a document of any kind.
   static std::optional<QByteArray> read(const QString &path);

@@ -1,6 +1,7 @@
 #include "common/HttpExchange.h"
 
 #include "common/Codec.h"
+#include "common/CoreServices.h"
 #include "common/SystemLog.h"
 #include "common/TransportState.h"
 
@@ -34,7 +35,8 @@ int32_t HttpExchange::connect(TransportState &transport, const QString &url, con
                               std::optional<QByteArray> *responseData) {
   const bool post = method == QLatin1String("POST");
   if (!post && method != QLatin1String("GET")) return 1;
-  SystemLog::write(QStringLiteral("prepare http param data"));
+  const SystemLog &log = transport.services().log();
+  log.write(QStringLiteral("prepare http param data"));
   const QString body = formBody(params);
   HttpSession::Request request;
   request.post = post;
@@ -42,13 +44,13 @@ int32_t HttpExchange::connect(TransportState &transport, const QString &url, con
   request.timeoutSeconds = kGatewayTimeoutSeconds;
   request.url = (!post && !body.isEmpty() ? url + u'?' + body : url).toUtf8();
   if (post) request.body = body.toUtf8();
-  SystemLog::write(QStringLiteral("set http connection"));
-  SystemLog::write(QStringLiteral("set http contentType"));
-  SystemLog::write(logLine("HTTP DATA SEND:%@", body));
-  SystemLog::write(QStringLiteral("ready to send"));
+  log.write(QStringLiteral("set http connection"));
+  log.write(QStringLiteral("set http contentType"));
+  log.write(logLine("HTTP DATA SEND:%@", body));
+  log.write(QStringLiteral("ready to send"));
   auto response = transport.send(request);
   if (!response) return 1;
-  SystemLog::write(QStringLiteral("http response text get"));
+  log.write(QStringLiteral("http response text get"));
   if (responseData) *responseData = std::move(*response);
   return 0;
 }

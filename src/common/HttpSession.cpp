@@ -8,7 +8,6 @@
 
 #include "common/BoundedFile.h"
 #include "common/CurlLibrary.h"
-#include "common/LastFailure.h"
 
 namespace {
 constexpr long kConnectTimeoutSeconds = 30;
@@ -149,6 +148,10 @@ class OwnerMark {
  private:
   std::atomic<std::thread::id> *owner_;
 };
+
+void note(Failure *why, const Failure &failure) {
+  if (why) *why = failure;
+}
 }  // namespace
 
 struct HttpSession::Handles {
@@ -198,20 +201,20 @@ HttpSession::HttpSession(const std::optional<QString> &caFile)
 
 HttpSession::~HttpSession() = default;
 
-std::optional<QByteArray> HttpSession::send(const Request &request) {
+std::optional<QByteArray> HttpSession::send(const Request &request, Failure *why) {
   // A request started on this thread while one runs (from inside its own callbacks) would
   // corrupt it.
   if (runningOnThisThread()) {
-    LastFailure::set({FailureCause::RequestNotSent, QStringLiteral("nested")});
+    note(why, {FailureCause::RequestNotSent, QStringLiteral("nested")});
     return std::nullopt;
   }
   std::lock_guard lock(mutex_);
   OwnerMark mark(&owner_);
   if (storeProblem_) {
-    LastFailure::set(storeProblem_);
+    note(why, storeProblem_);
     return std::nullopt;
   }
-  return run(request);
+  return run(request, why);
 }
 
 bool HttpSession::configure(const Request &request, void *sink) {
@@ -235,11 +238,11 @@ bool HttpSession::configure(const Request &request, void *sink) {
   return true;
 }
 
-std::optional<QByteArray> HttpSession::run(const Request &request) {
+std::optional<QByteArray> HttpSession::run(const Request &request, Failure *why) {
   Sink sink;
   sink.maxBytes = request.maxBytes;
   if (!configure(request, &sink)) {
-    LastFailure::set({FailureCause::RequestNotSent, QStringLiteral("handle")});
+    note(why, {FailureCause::RequestNotSent, QStringLiteral("handle")});
     return std::nullopt;
   }
   CURL *h = handles_->easy.get();
@@ -254,7 +257,7 @@ std::optional<QByteArray> HttpSession::run(const Request &request) {
   CurlSlist headers(list);
   curl.easy_setopt(h, CURLOPT_HTTPHEADER, headers.get());
   if (!headers || curl.multi_add_handle(multi, h) != CURLM_OK) {
-    LastFailure::set({FailureCause::RequestNotSent, QStringLiteral("multi")});
+    note(why, {FailureCause::RequestNotSent, QStringLiteral("multi")});
     return std::nullopt;
   }
 
@@ -282,12 +285,12 @@ std::optional<QByteArray> HttpSession::run(const Request &request) {
   curl.easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);
   connections_ += opened;
   if (!ok || result != CURLE_OK) {
-    LastFailure::set(ok ? classify(curl, result, request.url, caFile_)
-                        : Failure{FailureCause::OtherTransport, QStringLiteral("multi")});
+    note(why, ok ? classify(curl, result, request.url, caFile_)
+                 : Failure{FailureCause::OtherTransport, QStringLiteral("multi")});
     return std::nullopt;
   }
   if (request.kind == Kind::Document && (status < 200 || status > 299)) {
-    LastFailure::set({FailureCause::HttpStatus, QString::number(status)});
+    note(why, {FailureCause::HttpStatus, QString::number(status)});
     return std::nullopt;
   }
   return std::move(sink.body);

@@ -41,8 +41,8 @@ class HttpSession {
   HttpSession(const HttpSession &) = delete;
   HttpSession &operator=(const HttpSession &) = delete;
 
-  // The body, or none when nothing usable came back (its cause noted in LastFailure).
-  std::optional<QByteArray> send(const Request &request);
+  // The body, or none when nothing usable came back (its cause in *why).
+  std::optional<QByteArray> send(const Request &request, Failure *why);
   // True while this thread runs a request on it.
   bool runningOnThisThread() const { return owner_.load() == std::this_thread::get_id(); }
   // TCP connections opened so far.
@@ -51,7 +51,7 @@ class HttpSession {
  private:
   struct Handles;
   bool configure(const Request &request, void *sink);
-  std::optional<QByteArray> run(const Request &request);
+  std::optional<QByteArray> run(const Request &request, Failure *why);
 
   std::unique_ptr<Handles> handles_;
   std::optional<QString> caFile_;

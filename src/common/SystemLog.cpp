@@ -6,19 +6,9 @@
 #include <unistd.h>
 
 #include <QFile>
-#include <QMutex>
 #include <cerrno>
 
 namespace {
-QMutex &sinkMutex() {
-  static QMutex mutex;
-  return mutex;
-}
-SystemLog::Sink &installedSink() {
-  static SystemLog::Sink sink;
-  return sink;
-}
-
 // The lines tell what the user did and hold replies: owner-only, like the user's other
 // private files, also when the file was made earlier with a wider mode.
 void appendToFile(const QString &path, const QByteArray &bytes) {
@@ -40,29 +30,29 @@ void appendToFile(const QString &path, const QByteArray &bytes) {
 }
 }  // namespace
 
-void SystemLog::write(const QString &line) {
-  QMutexLocker lock(&sinkMutex());
-  if (installedSink()) {
-    installedSink()(line);
+// VARO_LOG_FILE sends the lines to a file instead (for inspecting a run).
+SystemLog::SystemLog() : file_(qEnvironmentVariable("VARO_LOG_FILE")) {}
+
+void SystemLog::write(const QString &line) const {
+  std::lock_guard lock(mutex_);
+  if (sink_) {
+    sink_(line);
     return;
   }
-  // VARO_LOG_FILE sends the lines to a file instead (for inspecting a run).
-  static const QString logFile = qEnvironmentVariable("VARO_LOG_FILE");
-  if (!logFile.isEmpty()) {
-    appendToFile(logFile, line.toUtf8() + '\n');
+  if (!file_.isEmpty()) {
+    appendToFile(file_, line.toUtf8() + '\n');
     return;
   }
-  static const bool opened = [] {
+  if (!syslogOpened_) {
     openlog("varo", LOG_PID, LOG_USER);
-    return true;
-  }();
-  (void)opened;
+    syslogOpened_ = true;
+  }
   syslog(LOG_INFO, "%s", line.toUtf8().constData());
 }
 
 void SystemLog::setSink(Sink sink) {
-  QMutexLocker lock(&sinkMutex());
-  installedSink() = std::move(sink);
+  std::lock_guard lock(mutex_);
+  sink_ = std::move(sink);
 }
 
 QString logLine(const char *format, const QString &value) {

@@ -7,7 +7,6 @@
 
 #include "common/BoundedFile.h"
 #include "common/GatewaySettings.h"
-#include "common/LastFailure.h"
 
 namespace {
 std::shared_ptr<EVP_PKEY> parsePublicKey(const QString &path) {
@@ -30,7 +29,8 @@ Failure keyProblem(const std::optional<QString> &path) {
 }
 }  // namespace
 
-TransportState::TransportState(const GatewaySettings &settings) : settings_(settings) {
+TransportState::TransportState(const GatewaySettings &settings, CoreServices &services)
+    : settings_(settings), services_(services) {
   HttpSession::initLibraries();
 }
 
@@ -49,10 +49,13 @@ std::shared_ptr<HttpSession> TransportState::session() {
 
 std::optional<QByteArray> TransportState::send(const HttpSession::Request &request) {
   const std::shared_ptr<HttpSession> kept = session();
-  if (!kept->runningOnThisThread()) return kept->send(request);
-  // Started on a thread that is already running a request on the kept session: it gets a
-  // connection of its own rather than the kept one, which is in use.
-  return HttpSession(settings_.caFile()).send(request);
+  Failure why;
+  // Started on a thread that is already running a request on the kept session, a request gets
+  // a connection of its own rather than the kept one, which is in use.
+  auto body = kept->runningOnThisThread() ? HttpSession(settings_.caFile()).send(request, &why)
+                                          : kept->send(request, &why);
+  if (!body) noteFailure(why);
+  return body;
 }
 
 int64_t TransportState::connectionsOpened() {
@@ -73,7 +76,7 @@ EVP_PKEY *TransportState::gatewayPublicKey() {
     keyOrigin_ = origin;
   }
   ERR_clear_error();
-  if (!key_) LastFailure::set(keyProblem(path));
+  if (!key_) noteFailure(keyProblem(path));
   if (!key_ || EVP_PKEY_up_ref(key_.get()) != 1) return nullptr;
   return key_.get();
 }
@@ -84,4 +87,22 @@ void TransportState::reset() {
   sessionCaFile_.reset();
   key_.reset();
   keyOrigin_.reset();
+}
+
+void TransportState::noteFailure(const Failure &failure) {
+  std::lock_guard lock(failuresMutex_);
+  if (failure) {
+    failures_[std::this_thread::get_id()] = failure;
+  } else {
+    failures_.erase(std::this_thread::get_id());
+  }
+}
+
+Failure TransportState::takeFailure() {
+  std::lock_guard lock(failuresMutex_);
+  const auto noted = failures_.find(std::this_thread::get_id());
+  if (noted == failures_.end()) return {};
+  const Failure taken = noted->second;
+  failures_.erase(noted);
+  return taken;
 }

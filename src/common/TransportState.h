@@ -6,12 +6,16 @@
 #include <QDateTime>
 #include <QString>
 #include <atomic>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <thread>
 
+#include "common/FailureCause.h"
 #include "common/HttpSession.h"
 
+class CoreServices;
 class GatewaySettings;
 
 // What the transport keeps for the life of the client: the HTTP session (connection, cookies,
@@ -20,12 +24,13 @@ class GatewaySettings;
 // own. Any thread may use it.
 class TransportState {
  public:
-  explicit TransportState(const GatewaySettings &settings);
+  TransportState(const GatewaySettings &settings, CoreServices &services);
   ~TransportState();
   TransportState(const TransportState &) = delete;
   TransportState &operator=(const TransportState &) = delete;
 
   const GatewaySettings &settings() const { return settings_; }
+  CoreServices &services() const { return services_; }
 
   // Runs one request on the kept session.
   std::optional<QByteArray> send(const HttpSession::Request &request);
@@ -38,6 +43,14 @@ class TransportState {
   // Drops the session and the key: the next request connects afresh.
   void reset();
 
+  // Why the last request, or the reading of its reply, failed on the calling thread, like
+  // errno: noted where the cause is known (the session, the key, the ciphers) and taken by the
+  // gateway client on the same thread right after the exchange. Threads never see each
+  // other's causes.
+  void noteFailure(const Failure &failure);
+  // The noted cause, cleared.
+  Failure takeFailure();
+
  private:
   struct KeyOrigin {
     QString path;
@@ -48,10 +61,13 @@ class TransportState {
   std::shared_ptr<HttpSession> session();
 
   const GatewaySettings &settings_;
+  CoreServices &services_;
   std::mutex mutex_;
   std::shared_ptr<HttpSession> session_;
   std::optional<QString> sessionCaFile_;
   std::shared_ptr<EVP_PKEY> key_;
   std::optional<KeyOrigin> keyOrigin_;
   std::atomic<bool> missingKeyReported_{false};
+  std::mutex failuresMutex_;
+  std::map<std::thread::id, Failure> failures_;
 };

@@ -4,6 +4,7 @@
 #include <QUrl>
 
 #include "client/ClientContext.h"
+#include "common/CoreServices.h"
 #include "common/ResultCodes.h"
 #include "common/SystemLog.h"
 #include "controller/AlertPresenter.h"
@@ -50,8 +51,8 @@ AppDelegate::AppDelegate(ClientContext &context, QObject *parent)
       context_(context),
       mainWindow_(std::make_unique<MainWindow>()),
       alerts_(std::make_unique<AlertPresenter>(window(), getVAROlib())),
-      runner_(std::make_unique<OffThreadRunner>()),
-      sheets_(std::make_unique<SheetPresenter>(window())),
+      runner_(std::make_unique<OffThreadRunner>(context.services())),
+      sheets_(std::make_unique<SheetPresenter>(context.services().log(), window())),
       currentPfxFile_(
           std::make_unique<CurrentPfxFile>(getVAROlib(), mainWindow_->ui().lblPfxFilePath)) {
   VAROLib &lib = getVAROlib();
@@ -87,7 +88,7 @@ AppDelegate::AppDelegate(ClientContext &context, QObject *parent)
       [this](bool installed) { views_->browsersChanged(installed); });
   connectActions();
   mainWindow_->showSignedOut();
-  reminders_ = new ReminderTimer(this);
+  reminders_ = new ReminderTimer(context_.services().log(), this);
   connect(reminders_, &ReminderTimer::openRequested, this, [this] {
     window()->showNormal();
     window()->raise();
@@ -171,7 +172,7 @@ void AppDelegate::runUpdate() {
     return;
   }
   doAlert(kDownloadDone);
-  if (!PackageOpener::open(package)) doAlert(kInstallerFailed);
+  if (!PackageOpener::open(context_.services().log(), package)) doAlert(kInstallerFailed);
 }
 
 void AppDelegate::endSession() {
@@ -351,7 +352,7 @@ void AppDelegate::btnApplyAndRenewOnClick() {
 
 void AppDelegate::btnBrowsePfxFileOnClick() {
   const QString path = mainWindow_->ui().lblPfxFilePath->text();
-  if (!path.isEmpty()) DesktopReveal::reveal(path);
+  if (!path.isEmpty()) DesktopReveal::reveal(context_.services().log(), path);
 }
 
 void AppDelegate::btnQORBackupQAOnClick() {
@@ -364,7 +365,8 @@ void AppDelegate::btnQORReadMeOnClick() {
   // Only a web address is handed to the desktop: the manual is a page, never a program.
   const bool web =
       url.scheme() == QStringLiteral("https") || url.scheme() == QStringLiteral("http");
-  if (!web || !DesktopServices::openWithDefaultApplication(url.toString())) {
-    SystemLog::write(QStringLiteral("open fail!!"));
+  if (!web ||
+      !DesktopServices::openWithDefaultApplication(context_.services().log(), url.toString())) {
+    context_.services().log().write(QStringLiteral("open fail!!"));
   }
 }

@@ -3,6 +3,7 @@
 #include <QPushButton>
 #include <optional>
 
+#include "common/CoreServices.h"
 #include "controller/AlertPresenter.h"
 #include "controller/MainWindow.h"
 #include "gateway/VAROLib.h"
@@ -42,7 +43,8 @@ void CommandButtons::setBtnStatus(const QString &fnStatus, int32_t certCount,
                                   int32_t effectCertCount) {
   currentFnStatus_ = fnStatus;
   window_.enableCommands(fnStatus, certCount, effectCertCount);
-  window_.validityNotice().showRecorded(lib_.getCurrentPfxFilePath().value_or(QString()),
+  window_.validityNotice().showRecorded(lib_.services().log(),
+                                        lib_.getCurrentPfxFilePath().value_or(QString()),
                                         lib_.getCn().value_or(QString()));
   if (certCount > 0) starts_.queryServerCert();
   window_.enableApplyAndRenew();

@@ -4,6 +4,7 @@
 
 #include "checks/QORBirthdayWindow.h"
 #include "checks/UserAgreementWindowController.h"
+#include "common/CoreServices.h"
 #include "common/RegexText.h"
 #include "common/SystemLog.h"
 #include "controller/AlertPresenter.h"
@@ -15,9 +16,9 @@
 #include "pki/IssuedCertificateSaver.h"
 
 namespace {
-void logHandler(const SheetPresenter::SheetHandler &handler) {
-  SystemLog::write(handler ? QStringLiteral("handler is not nil")
-                           : QStringLiteral("handler is nil before pass to next function!!"));
+void logHandler(const SystemLog &log, const SheetPresenter::SheetHandler &handler) {
+  log.write(handler ? QStringLiteral("handler is not nil")
+                    : QStringLiteral("handler is nil before pass to next function!!"));
 }
 }  // namespace
 
@@ -32,7 +33,7 @@ void DesktopFlowHost::askAgreement(std::function<void(int code)> done) {
 
 void DesktopFlowHost::showUserAgreement(SheetPresenter::SheetHandler handler) {
   auto *sheet = parts_.sheets.replaceDialog(userAgreementWindowController_);
-  logHandler(handler);
+  logHandler(parts_.lib.services().log(), handler);
   parts_.sheets.beginSheet(sheet, std::move(handler));
 }
 
@@ -48,7 +49,7 @@ bool DesktopFlowHost::askIdentityAgain(const QString &message, const Identity &t
   sheet->windowDidLoad();
   sheet->showRefusal(message);
   auto handler = identityRead(std::move(done));
-  logHandler(handler);
+  logHandler(parts_.lib.services().log(), handler);
   parts_.sheets.beginSheet(sheet, std::move(handler));
   return true;
 }
@@ -71,7 +72,7 @@ SheetPresenter::SheetHandler DesktopFlowHost::identityRead(
 
 void DesktopFlowHost::showPAXIdVerifyDialog(SheetPresenter::SheetHandler handler) {
   auto *sheet = parts_.sheets.replaceDialog(qorBirthdayWindowController_);
-  logHandler(handler);
+  logHandler(parts_.lib.services().log(), handler);
   sheet->userID = parts_.idnoField->text();
   sheet->windowDidLoad();
   parts_.sheets.beginSheet(sheet, std::move(handler));
@@ -90,7 +91,8 @@ void DesktopFlowHost::saveIssued(const QString &b64Cert,
     auto *sheet = savePfxFileController_.data();
     if (sheet && code == kConfirmed) saved.saver = sheet->takeSaver();
     // The saver knows what it wrote: no second opening of the file just to record it.
-    if (saved.saver) recordCertificate(saved.path, saved.saver->certInfo());
+    if (saved.saver)
+      recordCertificate(parts_.lib.services().log(), saved.path, saved.saver->certInfo());
     done(code, saved);
   });
 }
@@ -98,7 +100,7 @@ void DesktopFlowHost::saveIssued(const QString &b64Cert,
 void DesktopFlowHost::showSavePfxWindow(const QString &b64Cert,
                                         const std::optional<QString> &b64PrivateKey,
                                         SheetPresenter::SheetHandler handler) {
-  auto *sheet = parts_.sheets.replaceDialog(savePfxFileController_);
+  auto *sheet = parts_.sheets.replaceDialog(savePfxFileController_, parts_.lib.services());
   sheet->delegate = this;
   if (const auto current = parts_.lib.getCurrentPfxFilePath()) {
     sheet->pfxFilePath = RegexText::folderOf(*current);

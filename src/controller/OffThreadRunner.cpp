@@ -5,6 +5,7 @@
 #include <QTimer>
 #include <memory>
 
+#include "common/CoreServices.h"
 #include "common/SystemLog.h"
 #include "controller/InputDiscarder.h"
 
@@ -12,12 +13,17 @@ namespace {
 constexpr int kQuietGraceMilliseconds = 500;
 }  // namespace
 
-OffThreadRunner::OffThreadRunner(QObject *parent) : QObject(parent) {
-  BlockingWork::setRunner([this](const BlockingWork::Work &work) { run(work); });
+OffThreadRunner::OffThreadRunner(CoreServices &services, QObject *parent)
+    : QObject(parent), services_(services) {
+  services_.work().setRunner(this);
 }
 
 OffThreadRunner::~OffThreadRunner() {
-  BlockingWork::setRunner(nullptr);
+  if (services_.work().runner() == this) services_.work().setRunner(nullptr);
+}
+
+bool OffThreadRunner::onWorkerThread() const {
+  return QThread::currentThread() == worker_.load();
 }
 
 void OffThreadRunner::setOverlay(RaiseOverlay raise, LowerOverlay lower) {
@@ -29,7 +35,7 @@ void OffThreadRunner::run(const BlockingWork::Work &work) {
   // Requests never overlap: a step started while another waits (which the timers prevent)
   // runs where it is rather than beside it.
   if (QThread::currentThread() != thread() || depth_ > 0) {
-    if (depth_ > 0) SystemLog::write(QStringLiteral("nested blocking work runs in place"));
+    if (depth_ > 0) services_.log().write(QStringLiteral("nested blocking work runs in place"));
     work();
     return;
   }
@@ -51,10 +57,12 @@ void OffThreadRunner::run(const BlockingWork::Work &work) {
     QEventLoop loop;
     connect(worker.get(), &QThread::finished, &loop, &QEventLoop::quit);
     ++depth_;
+    worker_ = worker.get();
     worker->start();
     // Returns at once while the application is ending; the worker is still waited for.
     loop.exec();
     worker->wait();
+    worker_ = nullptr;
     --depth_;
   }
   late.stop();

@@ -1,5 +1,6 @@
 #include "controller/PfxFileSheets.h"
 
+#include "common/CoreServices.h"
 #include "common/SystemLog.h"
 #include "controller/AlertPresenter.h"
 #include "controller/CurrentPfxFile.h"
@@ -15,7 +16,7 @@ const QString kChangeDone = QStringLiteral("密碼變更完成");
 void PfxFileSheets::showLoadPfxWindow(const QString &cnToCmp, const QString &issuerToCmp,
                                       const QString &hexSerialToCmp, const QString &certHashToCmp,
                                       LoadHandler handler) {
-  auto *sheet = sheets_.replaceDialog(loadPfxFileController_);
+  auto *sheet = sheets_.replaceDialog(loadPfxFileController_, lib_.services());
   sheet->delegate = this;
   sheet->cnToCmp = cnToCmp;
   sheet->issuerToCmp = issuerToCmp;
@@ -34,25 +35,25 @@ void PfxFileSheets::showLoadPfxWindow(const QString &cnToCmp, const QString &iss
 void PfxFileSheets::getLoadPfxWindowData(const QString &pfxFilePath, const QString &pfxFilePwd,
                                          const CertInfo &certInfo) {
   loaded_ = LoadedPfx{pfxFilePath, pfxFilePwd, certInfo};
-  recordCertificate(pfxFilePath, certInfo);
+  recordCertificate(lib_.services().log(), pfxFilePath, certInfo);
   current_.setCurrentPfxFilePath(pfxFilePath);
   current_.setCurrentPfxFilePwd(pfxFilePwd);
 }
 
 void PfxFileSheets::showChgPfxPwdWindow(SheetPresenter::SheetHandler handler) {
-  auto *sheet = sheets_.replaceDialog(chgPfxPwdController_);
+  auto *sheet = sheets_.replaceDialog(chgPfxPwdController_, lib_.services());
   // As its delegate we hear of the change, so the held password follows the current file.
   sheet->delegate = this;
   sheet->policy = PasswordPolicy::fromConfig(lib_.getSvrCfg());
   sheet->pfxFilePath = lib_.getCurrentPfxFilePath().value_or(QString(""));
-  SystemLog::write(QStringLiteral("setPfxFilePath done!!"));
+  lib_.services().log().write(QStringLiteral("setPfxFilePath done!!"));
   sheet->windowDidLoad();
   sheets_.beginSheet(sheet, std::move(handler));
 }
 
 void PfxFileSheets::getChgPfxPwdWindowData(const QString &pfxFilePath, const QString &pfxFilePwd) {
   if (lib_.getCurrentPfxFilePath() == pfxFilePath) current_.setCurrentPfxFilePwd(pfxFilePwd);
-  recordCertificateFile(pfxFilePath, pfxFilePwd);
+  recordCertificateFile(lib_.services(), pfxFilePath, pfxFilePwd);
 }
 
 void PfxFileSheets::doChangePfxPwd() {

@@ -6,12 +6,12 @@
 
 #include "common/SystemLog.h"
 
-bool QtTranslations::install(QCoreApplication *app) {
+bool QtTranslations::install(const SystemLog &log, QCoreApplication *app) {
   auto *translator = new QTranslator(app);
   const QString folder = QLibraryInfo::path(QLibraryInfo::TranslationsPath);
   if (!translator->load(QStringLiteral("qtbase_zh_TW"), folder) ||
       !QCoreApplication::installTranslator(translator)) {
-    SystemLog::write(QStringLiteral("Qt translations for zh_TW not found"));
+    log.write(QStringLiteral("Qt translations for zh_TW not found"));
     delete translator;
     return false;
   }

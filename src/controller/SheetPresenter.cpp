@@ -18,6 +18,6 @@ void SheetPresenter::beginSheet(QDialog *sheet, SheetHandler handler) {
 void SheetPresenter::showWindowEndSheet(QDialog *sheet, int returnCode,
                                         const SheetHandler &handler) {
   if (sheet) sheet->hide();
-  SystemLog::write(QStringLiteral("showWindow returnCode = %1").arg(returnCode));
+  log_.write(QStringLiteral("showWindow returnCode = %1").arg(returnCode));
   if (handler) handler(returnCode);
 }

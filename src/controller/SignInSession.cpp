@@ -4,6 +4,7 @@
 #include <QMainWindow>
 #include <QTimer>
 
+#include "common/CoreServices.h"
 #include "common/SystemLog.h"
 #include "controller/AlertPresenter.h"
 #include "controller/CloseGuard.h"
@@ -143,7 +144,7 @@ void SignInSession::registerEventMonitor() {
 void SignInSession::checkIdle() {
   // A tick that falls inside a request or a waiting alert is skipped; the next one measures.
   if (keeper_->terminating() || ticksHeld()) return;
-  SystemLog::write(QStringLiteral("checked!!"));
+  parts_.lib.services().log().write(QStringLiteral("checked!!"));
   const IdleClock::Tick tick = keeper_->idleClock().tick();
   switch (tick.action) {
     case IdleClock::Tick::Action::SignOut:

@@ -4,8 +4,8 @@
 #include "pki/RSAUtility.h"
 #include "ui_ChgPfxPwdWindowController.h"
 
-ChgPfxPwdWindowController::ChgPfxPwdWindowController(QWidget *parent)
-    : QDialog(parent), ui_(std::make_unique<Ui::ChgPfxPwdWindowController>()) {
+ChgPfxPwdWindowController::ChgPfxPwdWindowController(CoreServices &services, QWidget *parent)
+    : QDialog(parent), services_(services), ui_(std::make_unique<Ui::ChgPfxPwdWindowController>()) {
   ui_->setupUi(this);
   // The path follows the file chooser only.
   ui_->lblPfxFilePath->setReadOnly(true);
@@ -72,7 +72,7 @@ void ChgPfxPwdWindowController::btnOkOnClick() {
     fail(CertificateFileLock::busyMessage());
     return;
   }
-  const int32_t code = RSAUtility().changePwd(pfxFilePath, oldPwd, newPwd);
+  const int32_t code = RSAUtility(services_).changePwd(pfxFilePath, oldPwd, newPwd);
   if (code != 0) {
     fail(changePasswordFailure(code));
     return;

@@ -9,6 +9,7 @@
 
 class QLabel;
 class QLineEdit;
+class CoreServices;
 namespace Ui {
 class ChgPfxPwdWindowController;
 }
@@ -23,7 +24,7 @@ class ChgPfxPwdWindowControllerDelegate {
 class ChgPfxPwdWindowController : public QDialog {
   Q_OBJECT
  public:
-  explicit ChgPfxPwdWindowController(QWidget *parent = nullptr);
+  explicit ChgPfxPwdWindowController(CoreServices &services, QWidget *parent = nullptr);
   ~ChgPfxPwdWindowController() override;
 
   QString pfxFilePath;
@@ -48,5 +49,6 @@ class ChgPfxPwdWindowController : public QDialog {
  private:
   void fail(const QString &message);
 
+  CoreServices &services_;
   std::unique_ptr<Ui::ChgPfxPwdWindowController> ui_;
 };

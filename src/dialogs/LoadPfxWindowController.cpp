@@ -4,8 +4,8 @@
 #include "flows/PfxFileCheck.h"
 #include "ui_LoadPfxWindowController.h"
 
-LoadPfxWindowController::LoadPfxWindowController(QWidget *parent)
-    : QDialog(parent), ui_(std::make_unique<Ui::LoadPfxWindowController>()) {
+LoadPfxWindowController::LoadPfxWindowController(CoreServices &services, QWidget *parent)
+    : QDialog(parent), services_(services), ui_(std::make_unique<Ui::LoadPfxWindowController>()) {
   ui_->setupUi(this);
   connect(ui_->btnBrowseFile, &QPushButton::clicked, this,
           &LoadPfxWindowController::btnBrowseFileOnClick);
@@ -39,7 +39,7 @@ void LoadPfxWindowController::btnBrowseFileOnClick() {
 void LoadPfxWindowController::btnOkOnClick() {
   pfxFilePath = ui_->lblPfxFilePath->text();
   const QString password = ui_->txtPfxFilePwd->text();
-  const auto check = checkPfxAgainst(*pfxFilePath, password,
+  const auto check = checkPfxAgainst(services_, *pfxFilePath, password,
                                      {certHashToCmp, cnToCmp, hexSerialToCmp, issuerToCmp});
   if (check.message) {
     showDialogError(this, *check.message);

@@ -8,6 +8,7 @@
 #include "pki/RSAUtility.h"
 
 class QLineEdit;
+class CoreServices;
 namespace Ui {
 class LoadPfxWindowController;
 }
@@ -23,7 +24,7 @@ class LoadPfxWindowControllerDelegate {
 class LoadPfxWindowController : public QDialog {
   Q_OBJECT
  public:
-  explicit LoadPfxWindowController(QWidget *parent = nullptr);
+  explicit LoadPfxWindowController(CoreServices &services, QWidget *parent = nullptr);
   ~LoadPfxWindowController() override;
 
   std::optional<QString> pfxFilePath;
@@ -45,5 +46,6 @@ class LoadPfxWindowController : public QDialog {
   void btnCancelOnClick();
 
  private:
+  CoreServices &services_;
   std::unique_ptr<Ui::LoadPfxWindowController> ui_;
 };

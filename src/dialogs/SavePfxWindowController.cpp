@@ -2,6 +2,7 @@
 
 #include <QFileInfo>
 
+#include "common/CoreServices.h"
 #include "common/FailureCauseText.h"
 #include "common/FileStore.h"
 #include "common/RegexText.h"
@@ -9,8 +10,8 @@
 #include "flows/UnfinishedIssuance.h"
 #include "ui_SavePfxWindowController.h"
 
-SavePfxWindowController::SavePfxWindowController(QWidget *parent)
-    : QDialog(parent), ui_(std::make_unique<Ui::SavePfxWindowController>()) {
+SavePfxWindowController::SavePfxWindowController(CoreServices &services, QWidget *parent)
+    : QDialog(parent), services_(services), ui_(std::make_unique<Ui::SavePfxWindowController>()) {
   ui_->setupUi(this);
   connect(ui_->btnBrowserFilePath, &QPushButton::clicked, this,
           &SavePfxWindowController::btnBrowserFilePathOnClick);
@@ -67,7 +68,7 @@ void SavePfxWindowController::btnOKOnClick() {
   pfxFilePath = RegexText::folderOf(fullPath);
   pfxFileName = RegexText::fileNameOf(fullPath);
   pfxFilePwd = password;
-  auto saver = std::make_shared<IssuedCertificateSaver>(fullPath, pfxFilePwd);
+  auto saver = std::make_shared<IssuedCertificateSaver>(services_, fullPath, pfxFilePwd);
   const int32_t code = saver->save(b64Cert, b64PrivateKey);
   if (code == IssuedCertificateSaver::kBusy) {
     showDialogError(this, CertificateFileLock::busyMessage());
@@ -82,9 +83,10 @@ void SavePfxWindowController::btnOKOnClick() {
     return;
   }
   saver_ = std::move(saver);
-  SystemLog::write(QStringLiteral("save pfx file done!! ready to invoke delegate!!"));
+  const SystemLog &log = services_.log();
+  log.write(QStringLiteral("save pfx file done!! ready to invoke delegate!!"));
   if (delegate) delegate->getSavePfxWindowData(*pfxFilePath, *pfxFileName, pfxFilePwd);
-  SystemLog::write(QStringLiteral("invoke delegate done!!"));
+  log.write(QStringLiteral("invoke delegate done!!"));
   done(1);
 }
 

@@ -11,6 +11,7 @@
 
 class QLabel;
 class QLineEdit;
+class CoreServices;
 namespace Ui {
 class SavePfxWindowController;
 }
@@ -26,7 +27,7 @@ class SavePfxWindowControllerDelegate {
 class SavePfxWindowController : public QDialog {
   Q_OBJECT
  public:
-  explicit SavePfxWindowController(QWidget *parent = nullptr);
+  explicit SavePfxWindowController(CoreServices &services, QWidget *parent = nullptr);
   ~SavePfxWindowController() override;
 
   std::optional<QString> pfxFilePath;
@@ -56,6 +57,7 @@ class SavePfxWindowController : public QDialog {
   void btnCancelOnClick();
 
  private:
+  CoreServices &services_;
   std::unique_ptr<Ui::SavePfxWindowController> ui_;
   std::shared_ptr<IssuedCertificateSaver> saver_;
 };

@@ -1,5 +1,6 @@
 #include "flows/CertificateFlows.h"
 
+#include "common/CoreServices.h"
 #include "common/ResultCodes.h"
 #include "gateway/ReplyReader.h"
 #include "pki/IssuedCertificateSaver.h"
@@ -82,7 +83,7 @@ void CertificateFlows::activateApplication(const QString &cn, const std::optiona
     return;
   }
   if (code != FlowHost::kConfirmed) return;
-  UnfinishedIssuance::rememberPath(cn, saved.path);
+  UnfinishedIssuance::rememberPath(lib_.services().log(), cn, saved.path);
   std::optional<QString> errMsg;
   const int32_t certId = certIdOf(record);
   const int32_t result = lib_.activeCert(certId, saved.folder, &errMsg);
@@ -199,7 +200,7 @@ void CertificateFlows::activateRenewal(const QString &cn, const std::optional<Ce
     return;
   }
   if (code != FlowHost::kConfirmed) return;
-  UnfinishedIssuance::rememberPath(cn, saved.path);
+  UnfinishedIssuance::rememberPath(lib_.services().log(), cn, saved.path);
   host_.progress(QStringLiteral("正在回報憑證儲存狀態"));
   std::optional<QString> errMsg;
   const int32_t certId = certIdOf(record);

@@ -10,6 +10,7 @@
 #include <QSaveFile>
 
 #include "common/BoundedFile.h"
+#include "common/CoreServices.h"
 #include "common/SystemLog.h"
 
 namespace {
@@ -69,7 +70,8 @@ QString CertificateRecord::defaultPath() {
   return base + QStringLiteral("/varo/certificates.json");
 }
 
-CertificateRecord::CertificateRecord(QString statePath) : statePath_(std::move(statePath)) {}
+CertificateRecord::CertificateRecord(const SystemLog &log, QString statePath)
+    : log_(log), statePath_(std::move(statePath)) {}
 
 bool CertificateRecord::load() {
   entries_.clear();
@@ -78,7 +80,7 @@ bool CertificateRecord::load() {
   if (!bytes) return false;
   const QJsonDocument document = QJsonDocument::fromJson(*bytes);
   // A damaged record starts again empty: it is remade from the files opened next.
-  if (!document.isObject()) SystemLog::write(QStringLiteral("certificate record damaged; ignored"));
+  if (!document.isObject()) log_.write(QStringLiteral("certificate record damaged; ignored"));
   for (const QJsonValue &entry :
        document.object().value(QStringLiteral("certificates")).toArray()) {
     RecordedCertificate cert = fromJson(entry.toObject());
@@ -131,14 +133,16 @@ bool CertificateRecord::add(const QString &path, const CertInfo &info) {
   return true;
 }
 
-void recordCertificate(const QString &path, const CertInfo &info) {
-  CertificateRecord record;
+void recordCertificate(const SystemLog &log, const QString &path, const CertInfo &info) {
+  CertificateRecord record(log);
   if (!record.update([&](CertificateRecord &r) { return r.add(path, info); })) {
-    SystemLog::write(QStringLiteral("certificate record not updated"));
+    log.write(QStringLiteral("certificate record not updated"));
   }
 }
 
-void recordCertificateFile(const QString &path, const QString &password) {
+void recordCertificateFile(CoreServices &services, const QString &path, const QString &password) {
   std::optional<CertInfo> info;
-  if (RSAUtility().loadPfx(path, password, &info) == 0 && info) recordCertificate(path, *info);
+  if (RSAUtility(services).loadPfx(path, password, &info) == 0 && info) {
+    recordCertificate(services.log(), path, *info);
+  }
 }

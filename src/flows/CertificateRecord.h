@@ -8,6 +8,9 @@
 #include "flows/FileFingerprint.h"
 #include "pki/RSAUtility.h"
 
+class CoreServices;
+class SystemLog;
+
 // One certificate file the user opened or saved, as it was then. Never a password or a key.
 struct RecordedCertificate {
   QString path;
@@ -30,7 +33,8 @@ class CertificateRecord {
   // $XDG_STATE_HOME/varo/certificates.json, ~/.local/state when unset or not absolute.
   static QString defaultPath();
 
-  explicit CertificateRecord(QString statePath = defaultPath());
+  // A damaged state file is logged as it is read.
+  explicit CertificateRecord(const SystemLog &log, QString statePath = defaultPath());
   // An absent or damaged file is an empty record; false only when it exists and cannot be read.
   bool load();
   // Atomically replaces the state file: folder 0700, file 0600.
@@ -45,12 +49,13 @@ class CertificateRecord {
   const QList<RecordedCertificate> &entries() const { return entries_; }
 
  private:
+  const SystemLog &log_;
   QString statePath_;
   QList<RecordedCertificate> entries_;
 };
 
 // Records a certificate the program just opened or wrote at path; a failure to keep the record
 // is logged and never stops the operation.
-void recordCertificate(const QString &path, const CertInfo &info);
+void recordCertificate(const SystemLog &log, const QString &path, const CertInfo &info);
 // Opens the file first (after a save or a password change, where only the password is at hand).
-void recordCertificateFile(const QString &path, const QString &password);
+void recordCertificateFile(CoreServices &services, const QString &path, const QString &password);

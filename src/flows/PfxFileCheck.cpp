@@ -10,10 +10,10 @@ PfxCheckResult failed(const char *message) {
 }
 }  // namespace
 
-PfxCheckResult checkPfxAgainst(const QString &pfxFilePath, const QString &password,
-                               const PfxExpectation &expected) {
+PfxCheckResult checkPfxAgainst(CoreServices &services, const QString &pfxFilePath,
+                               const QString &password, const PfxExpectation &expected) {
   if (pfxFilePath.isEmpty()) return failed("憑證儲存路徑未指定!!");
-  const RSAUtility pki;
+  const RSAUtility pki(services);
   if (pki.checkPfxFile(pfxFilePath, password, QString(""), QString("")) != 0) {
     return failed("憑證檔格式錯誤或不是指定的憑證檔!!");
   }

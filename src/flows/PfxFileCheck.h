@@ -5,6 +5,8 @@
 
 #include "pki/RSAUtility.h"
 
+class CoreServices;
+
 // The load dialog's checks: the file opens with the password and is the expected certificate.
 // Each expectation that is none or "" is skipped.
 struct PfxExpectation {
@@ -19,5 +21,5 @@ struct PfxCheckResult {
   std::optional<CertInfo> certInfo;
 };
 
-PfxCheckResult checkPfxAgainst(const QString &pfxFilePath, const QString &password,
-                               const PfxExpectation &expected);
+PfxCheckResult checkPfxAgainst(CoreServices &services, const QString &pfxFilePath,
+                               const QString &password, const PfxExpectation &expected);

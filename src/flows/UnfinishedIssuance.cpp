@@ -37,9 +37,10 @@ QString UnfinishedIssuance::noteFileOf(const QString &cn) {
   return FileStore::privateKeyFolder() + QStringLiteral("/unfinished.") + QString::fromLatin1(hash);
 }
 
-void UnfinishedIssuance::rememberPath(const QString &cn, const QString &path) {
+void UnfinishedIssuance::rememberPath(const SystemLog &log, const QString &cn,
+                                      const QString &path) {
   if (cn.isEmpty() || path.isEmpty()) return;
-  FileStore::save(noteFileOf(cn), path, FileStore::Access::OwnerOnly);
+  FileStore::save(log, noteFileOf(cn), path, FileStore::Access::OwnerOnly);
 }
 
 std::optional<QString> UnfinishedIssuance::rememberedPath(const QString &cn) {

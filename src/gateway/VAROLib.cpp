@@ -2,11 +2,11 @@
 
 #include "common/BlockingWork.h"
 #include "common/CommonUtility.h"
+#include "common/CoreServices.h"
 #include "common/FailureCauseText.h"
 #include "common/FileStore.h"
 #include "common/GatewayAddress.h"
 #include "common/GatewaySettings.h"
-#include "common/LastFailure.h"
 #include "common/ResultCodes.h"
 #include "common/SystemLog.h"
 #include "common/TransportState.h"
@@ -48,6 +48,10 @@ bool mayComeFromTransport(int32_t code) {
 }  // namespace
 
 VAROLib::VAROLib(TransportState &transport) : transport_(transport) {}
+
+CoreServices &VAROLib::services() const {
+  return transport_.services();
+}
 
 std::optional<QString> VAROLib::getSessionId() const {
   return readLocked(mutex_, httpSessionId_);
@@ -107,10 +111,10 @@ int32_t VAROLib::httpPubKeyEncPost(const QString &operation,
   if (!addressUsable()) return 1;
   const QString url = getTargetUrl(operation);
   Failure failure;
-  const int32_t code = BlockingWork::call([&] {
-    LastFailure::clear();
+  const int32_t code = services().work().call([&] {
+    transport_.takeFailure();
     const int32_t sent = RSAUtility(transport_).httpPubKeyEncPost(url, postParams, dataOut);
-    failure = LastFailure::take();  // noted on the thread that ran the exchange
+    failure = transport_.takeFailure();  // noted on the thread that ran the exchange
     return sent;
   });
   noteFailure(failure);
@@ -130,11 +134,11 @@ int32_t VAROLib::httpAesEncPost(const QString &operation, const std::optional<Pa
   const QString url = getTargetUrl(operation);
   Failure failure;
   // The ciphers, the exchange and the reading of the reply are one slow step.
-  const int32_t code = BlockingWork::call([&] {
-    LastFailure::clear();
+  const int32_t code = services().work().call([&] {
+    transport_.takeFailure();
     const int32_t sent =
         RSAUtility(transport_).httpAesEncPost(url, key->toUtf8(), postParams, &reply);
-    failure = LastFailure::take();
+    failure = transport_.takeFailure();
     return sent;
   });
   noteFailure(failure);
@@ -294,10 +298,10 @@ int32_t VAROLib::applyCert(const QString &cn, std::optional<QString> *b64Private
   if (b64PrivateKey) *b64PrivateKey = QString("");
   std::optional<QString> csr;
   if (state == QStringLiteral("1")) {
-    const int32_t made = RSAUtility().createCSR(cn, 2048, &csr, b64PrivateKey);
+    const int32_t made = RSAUtility(transport_).createCSR(cn, 2048, &csr, b64PrivateKey);
     if (made != 0) return made;
   }
-  SystemLog::write(QStringLiteral("ready to send apply cert data to server"));
+  services().log().write(QStringLiteral("ready to send apply cert data to server"));
   const QString csrText = CsrText::stripArmour(csr.value_or(QString("")));
   std::optional<QString> reply;
   if (httpAesEncPost(QStringLiteral("applyCert"),
@@ -327,7 +331,7 @@ int32_t VAROLib::renewCert(const QString &cn, const QString &pfxFilePath, const 
   std::optional<QString> csr;
   if (renewState == 1) {
     std::optional<QString> droppedKey;
-    const int32_t made = RSAUtility().createCSR(cn, 2048, &csr, &droppedKey);
+    const int32_t made = RSAUtility(transport_).createCSR(cn, 2048, &csr, &droppedKey);
     if (made != 0) return made;
   } else if (renewState != 2) {
     return rc::kRenewNotAllowed;
@@ -337,10 +341,11 @@ int32_t VAROLib::renewCert(const QString &cn, const QString &pfxFilePath, const 
   if (!csrText.isEmpty()) {
     std::optional<QByteArray> sign;
     const int32_t signed_ =
-        RSAUtility().signPKCS7(pfxFilePath, pfxFilePwd, csrText.toUtf8(), &sign);
+        RSAUtility(transport_).signPKCS7(pfxFilePath, pfxFilePwd, csrText.toUtf8(), &sign);
     if (signed_ != 0) return signed_;
-    signText = CommonUtility().base64Encode(
-        reinterpret_cast<const unsigned char *>(sign->constData()), int32_t(sign->size()));
+    signText = CommonUtility(transport_)
+                   .base64Encode(reinterpret_cast<const unsigned char *>(sign->constData()),
+                                 int32_t(sign->size()));
   }
   std::optional<QString> reply;
   const ParamMap params{{"hexSerial", lastActive->value(QStringLiteral("serial"))},
@@ -358,7 +363,8 @@ int32_t VAROLib::renewCert(const QString &cn, const QString &pfxFilePath, const 
 int32_t VAROLib::exportCert(const QString &b64Cert, const std::optional<QString> &b64PrivateKey,
                             const QString &pfxFilePath, const QString &pfxFilePwd,
                             std::optional<QString> *errMsg) {
-  return RSAUtility().exportP12ToFile(b64Cert, b64PrivateKey, pfxFilePath, pfxFilePwd, errMsg);
+  return RSAUtility(transport_)
+      .exportP12ToFile(b64Cert, b64PrivateKey, pfxFilePath, pfxFilePwd, errMsg);
 }
 
 int32_t VAROLib::activeCert(int32_t certApplyId, const std::optional<QString> &pfxFilePath,
@@ -400,7 +406,7 @@ int32_t VAROLib::qryClntCertInfo(const QString &, const QString &pfxFilePath,
                                  const QString &pfxFilePwd, std::optional<CertInfo> *certInfo,
                                  std::optional<QString> *) {
   ossl::Pkcs12Ptr opened;
-  return RSAUtility().loadPfx(pfxFilePath, pfxFilePwd, &opened, certInfo);
+  return RSAUtility(transport_).loadPfx(pfxFilePath, pfxFilePwd, &opened, certInfo);
 }
 
 std::optional<CertInfo> VAROLib::getClientCertInfo(const QString &pfxFilePath,
@@ -410,7 +416,7 @@ std::optional<CertInfo> VAROLib::getClientCertInfo(const QString &pfxFilePath,
                                                    const std::optional<QString> &hexSerial,
                                                    const std::optional<QString> &certHash) {
   std::optional<CertInfo> info;
-  const RSAUtility pki;
+  const RSAUtility pki(transport_);
   if (pki.loadPfx(pfxFilePath, pfxFilePwd, &info) != 0 || !info) return std::nullopt;
   const auto given = [](const std::optional<QString> &v) { return v && !v->isEmpty(); };
   if (given(certHash) && *certHash != info->value(QStringLiteral("certHash"))) return std::nullopt;

@@ -14,6 +14,7 @@
 #include "gateway/DeploymentGateway.h"
 #include "pki/RSAUtility.h"
 
+class CoreServices;
 class TransportState;
 
 using SvrCfg = QMap<QString, QString>;
@@ -28,6 +29,8 @@ class VAROLib : public DeploymentGateway {
   VAROLib &operator=(const VAROLib &) = delete;
 
   TransportState &transport() override { return transport_; }
+  // The log and the slow steps' runner of the client: its transport's.
+  CoreServices &services() const;
 
   static constexpr const char *kClientVersion = "1.0";
   // File name of the downloaded client package.

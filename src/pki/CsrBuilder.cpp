@@ -34,8 +34,8 @@ std::optional<QByteArray> bioText(BIO *bio) {
   return QByteArray(data, length);
 }
 
-int32_t failed(const char *step, int32_t code) {
-  logOpenSslErrors(step);
+int32_t failed(const SystemLog &log, const char *step, int32_t code) {
+  logOpenSslErrors(log, step);
   return code;
 }
 
@@ -73,32 +73,32 @@ bool CsrBuilder::acceptableName(const QString &cn) {
   return true;
 }
 
-int32_t CsrBuilder::create(const QString &cn, int32_t keyLength, std::optional<QString> *csr,
-                           std::optional<QString> *privateKey) {
+int32_t CsrBuilder::create(const SystemLog &log, const QString &cn, int32_t keyLength,
+                           std::optional<QString> *csr, std::optional<QString> *privateKey) {
   if (!acceptableName(cn)) return rc::kCsrEmptyName;
   OpenSslProviders::ensureLoaded();
   const ossl::PKeyCtxPtr ctx(EVP_PKEY_CTX_new_from_name(nullptr, "RSA", nullptr));
-  if (!ctx) return failed("key object", rc::kCsrKeyObject);
+  if (!ctx) return failed(log, "key object", rc::kCsrKeyObject);
   const ossl::X509ReqPtr req(X509_REQ_new());
-  if (!req) return failed("request object", rc::kCsrRequestObject);
+  if (!req) return failed(log, "request object", rc::kCsrRequestObject);
   const ossl::PKeyPtr key = generate(ctx.get(), keyLength);
-  if (!key) return failed("key generation", rc::kCsrKeyGeneration);
+  if (!key) return failed(log, "key generation", rc::kCsrKeyGeneration);
   const auto keyPem = privateKeyPem(key.get());
-  if (!keyPem) return failed("private key PEM", rc::kCsrKeyGeneration);
+  if (!keyPem) return failed(log, "private key PEM", rc::kCsrKeyGeneration);
   if (privateKey) *privateKey = QString::fromUtf8(*keyPem);
 
   if (!fillRequest(req.get(), key.get(), cn)) {
-    return failed("request fields", rc::kCsrRequestObject);
+    return failed(log, "request fields", rc::kCsrRequestObject);
   }
   if (X509_REQ_sign(req.get(), key.get(), EVP_sha256()) <= 0) {
-    return failed("request signature", rc::kCsrSign);
+    return failed(log, "request signature", rc::kCsrSign);
   }
   const auto reqPem = requestPem(req.get());
-  if (!reqPem) return failed("request PEM", rc::kCsrRequestObject);
+  if (!reqPem) return failed(log, "request PEM", rc::kCsrRequestObject);
   // Without its key file a certificate issued for this request could never be stored
   // (renewal keeps no other copy of the key): no request then.
-  if (!KeyFiles::store(QString::fromUtf8(*keyPem)))
-    return failed("key file", rc::kCsrKeyGeneration);
+  if (!KeyFiles::store(log, QString::fromUtf8(*keyPem)))
+    return failed(log, "key file", rc::kCsrKeyGeneration);
   if (csr) *csr = QString::fromLatin1(*reqPem);
   return rc::kOk;
 }

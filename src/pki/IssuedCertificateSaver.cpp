@@ -3,6 +3,7 @@
 #include <QFile>
 
 #include "common/BlockingWork.h"
+#include "common/CoreServices.h"
 #include "common/FailureCauseText.h"
 #include "common/FileStore.h"
 #include "common/ResultCodes.h"
@@ -12,8 +13,9 @@
 #include "pki/Pkcs12Writer.h"
 #include "pki/PreviousCertificateFile.h"
 
-IssuedCertificateSaver::IssuedCertificateSaver(const QString &path, const QString &password)
-    : path_(path), passwords_{password} {}
+IssuedCertificateSaver::IssuedCertificateSaver(CoreServices &services, const QString &path,
+                                               const QString &password)
+    : services_(services), path_(path), passwords_{password} {}
 
 IssuedCertificateSaver::~IssuedCertificateSaver() = default;
 
@@ -31,19 +33,19 @@ void IssuedCertificateSaver::alsoTryPassword(const QString &password) {
 
 int32_t IssuedCertificateSaver::save(const QString &b64Cert,
                                      const std::optional<QString> &b64PrivateKey) {
-  return BlockingWork::call([&] { return saveLocked(b64Cert, b64PrivateKey, Mode::Save); });
+  return services_.work().call([&] { return saveLocked(b64Cert, b64PrivateKey, Mode::Save); });
 }
 
 int32_t IssuedCertificateSaver::exportFile(const QString &b64Cert,
                                            const std::optional<QString> &b64PrivateKey) {
-  return BlockingWork::call([&] { return saveLocked(b64Cert, b64PrivateKey, Mode::Export); });
+  return services_.work().call([&] { return saveLocked(b64Cert, b64PrivateKey, Mode::Export); });
 }
 
 int32_t IssuedCertificateSaver::saveLocked(const QString &b64Cert,
                                            const std::optional<QString> &b64PrivateKey, Mode mode) {
   if (!path_.isEmpty() && !lock()) return kBusy;
   input_ = CertificateInput::read(b64Cert);
-  Pkcs12Saver saver(b64Cert, path_, passwords_.value(0));
+  Pkcs12Saver saver(services_.log(), b64Cert, path_, passwords_.value(0));
   saver.setWriter([this](PKCS12 *p12) { return write(p12); });
   const bool keyGiven = b64PrivateKey && !b64PrivateKey->isEmpty();
   int32_t code;
@@ -64,9 +66,10 @@ int32_t IssuedCertificateSaver::write(PKCS12 *p12) {
   if (!der) return rc::kNoAnswer;
   // A full disk or a size limit is told as such, whichever of the two writes it stopped.
   Failure why;
-  const auto kept = PreviousCertificateFile::keep(path_, input_->cert(), passwords_, &why);
+  const auto kept =
+      PreviousCertificateFile::keep(services_.log(), path_, input_->cert(), passwords_, &why);
   if (!kept.ok) return FailureCauseText::codeOfWriteFailure(why.cause);
-  if (!FileStore::save(path_, der, FileStore::Access::OwnerOnly, &why)) {
+  if (!FileStore::save(services_.log(), path_, der, FileStore::Access::OwnerOnly, &why)) {
     if (kept.created) QFile::remove(*kept.path);
     return FailureCauseText::codeOfWriteFailure(why.cause);
   }
@@ -80,7 +83,7 @@ QMap<QString, QString> IssuedCertificateSaver::certInfo() const {
 
 void IssuedCertificateSaver::activated() {
   if (!input_) return;
-  BlockingWork::run([this] { KeyFiles::removeKeysOf(input_->cert()); });
+  services_.work().run([this] { KeyFiles::removeKeysOf(input_->cert()); });
 }
 
 void IssuedCertificateSaver::release() {

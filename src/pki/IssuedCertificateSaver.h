@@ -10,6 +10,8 @@
 #include "pki/CertificateFileLock.h"
 #include "pki/CertificateInput.h"
 
+class CoreServices;
+
 // Saves a certificate the gateway issued, for every caller (window, command line, tests, the
 // export of the gateway client): holds the file's lock, builds the PKCS#12 (given key, or the
 // key found among the key files), keeps a file of another certificate that it replaces, and
@@ -19,7 +21,7 @@ class IssuedCertificateSaver {
  public:
   static constexpr int32_t kBusy = -2;  // another program holds the file: nothing written
 
-  IssuedCertificateSaver(const QString &path, const QString &password);
+  IssuedCertificateSaver(CoreServices &services, const QString &path, const QString &password);
   ~IssuedCertificateSaver();
   IssuedCertificateSaver(const IssuedCertificateSaver &) = delete;
   IssuedCertificateSaver &operator=(const IssuedCertificateSaver &) = delete;
@@ -50,6 +52,7 @@ class IssuedCertificateSaver {
                      Mode mode);
   int32_t write(PKCS12 *p12);
 
+  CoreServices &services_;
   QString path_;
   QStringList passwords_;  // dropped once the file is written
   std::unique_ptr<CertificateFileLock> lock_;

@@ -44,13 +44,14 @@ std::optional<QStringList> KeyFiles::list() {
   return paths;
 }
 
-bool KeyFiles::store(const QString &pem) {
+bool KeyFiles::store(const SystemLog &log, const QString &pem) {
   const QString folder = FileStore::privateKeyFolder();
   for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
     const QString path = folder + u'/' +
                          RegexText::currentTime(QStringLiteral("yyyyMMddHHmmssSSS")) +
                          QStringLiteral(".p8");
-    if (!QFileInfo::exists(path)) return FileStore::save(path, pem, FileStore::Access::OwnerOnly);
+    if (!QFileInfo::exists(path))
+      return FileStore::save(log, path, pem, FileStore::Access::OwnerOnly);
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
   return false;

@@ -6,6 +6,8 @@
 #include <QStringList>
 #include <optional>
 
+class SystemLog;
+
 // The key files of the private working folder: one unencrypted PKCS#8 PEM key per request,
 // named by the local time of its making ("yyyyMMddHHmmssSSS.p8").
 class KeyFiles {
@@ -16,7 +18,7 @@ class KeyFiles {
   static std::optional<QStringList> list();
   // Writes a new key file (owner-only) and never replaces an existing one: a key whose
   // certificate is still to come must not be lost.
-  static bool store(const QString &pem);
+  static bool store(const SystemLog &log, const QString &pem);
   // Removes the key files holding the certificate's private key, once the certificate is saved
   // and in use: a plain key must not outlive its unfinished request. The number removed.
   static int removeKeysOf(const X509 *cert);

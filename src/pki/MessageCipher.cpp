@@ -4,6 +4,7 @@
 #include <openssl/pem.h>
 #include <openssl/rsa.h>
 
+#include "common/CoreServices.h"
 #include "common/SystemLog.h"
 #include "common/TransportState.h"
 #include "pki/OpenSslErrors.h"
@@ -20,8 +21,9 @@ const unsigned char *bytes(const QByteArray &data) {
 ossl::PKeyPtr loadPublicKey(TransportState &transport) {
   ossl::PKeyPtr key(transport.gatewayPublicKey());
   if (!key && transport.firstReportOfMissingKey()) {
-    SystemLog::write(QStringLiteral("No rsa found!!"));
-    logOpenSslErrors("gateway public key");
+    const SystemLog &log = transport.services().log();
+    log.write(QStringLiteral("No rsa found!!"));
+    logOpenSslErrors(log, "gateway public key");
   }
   return key;
 }
@@ -95,7 +97,7 @@ std::optional<QByteArray> MessageCipher::encryptWithPublicKey(TransportState &tr
   QByteArray out(qsizetype(size), Qt::Uninitialized);
   if (EVP_PKEY_encrypt(ctx.get(), reinterpret_cast<unsigned char *>(out.data()), &size,
                        bytes(plain), size_t(plain.size())) <= 0) {
-    logOpenSslErrors("public-key encryption");
+    logOpenSslErrors(transport.services().log(), "public-key encryption");
     return std::nullopt;
   }
   out.resize(qsizetype(size));

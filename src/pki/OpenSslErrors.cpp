@@ -4,7 +4,7 @@
 
 #include "common/SystemLog.h"
 
-void logOpenSslErrors(const char *context) {
+void logOpenSslErrors(const SystemLog &log, const char *context) {
   QString reasons;
   while (unsigned long code = ERR_get_error()) {
     char buffer[256];
@@ -12,6 +12,5 @@ void logOpenSslErrors(const char *context) {
     if (!reasons.isEmpty()) reasons += QStringLiteral("; ");
     reasons += QString::fromLatin1(buffer);
   }
-  if (!reasons.isEmpty())
-    SystemLog::write(QString::fromLatin1(context) + QStringLiteral(": ") + reasons);
+  if (!reasons.isEmpty()) log.write(QString::fromLatin1(context) + QStringLiteral(": ") + reasons);
 }

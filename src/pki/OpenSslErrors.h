@@ -1,4 +1,6 @@
 #pragma once
 
+class SystemLog;
+
 // Drains OpenSSL's error queue into one log line (library reasons only, never data).
-void logOpenSslErrors(const char *context);
+void logOpenSslErrors(const SystemLog &log, const char *context);

@@ -112,7 +112,7 @@ ossl::PKeyPtr Pkcs12Builder::readPrivateKey(const QByteArray &pem) {
   return key;
 }
 
-ossl::Pkcs12Ptr Pkcs12Builder::build(const QByteArray &password,
+ossl::Pkcs12Ptr Pkcs12Builder::build(const SystemLog &log, const QByteArray &password,
                                      const std::optional<QByteArray> &friendlyName, EVP_PKEY *key,
                                      X509 *cert, STACK_OF(X509) * chain) {
   OpenSslProviders::ensureLoaded();
@@ -127,6 +127,6 @@ ossl::Pkcs12Ptr Pkcs12Builder::build(const QByteArray &password,
   const ossl::SafeBagStackPtr certs = certBags(cert, chain, attributes);
   const ossl::SafeBagStackPtr keys = certs ? keyBags(key, password, attributes) : nullptr;
   ossl::Pkcs12Ptr p12 = keys ? assemble(password, certs.get(), keys.get()) : nullptr;
-  if (!p12) logOpenSslErrors("PKCS#12 build");
+  if (!p12) logOpenSslErrors(log, "PKCS#12 build");
   return p12;
 }

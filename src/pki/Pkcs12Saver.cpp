@@ -7,13 +7,14 @@
 #include "pki/Pkcs12Builder.h"
 #include "pki/Pkcs12Writer.h"
 
-Pkcs12Saver::Pkcs12Saver(const QString &b64Cert, const QString &path, const QString &password)
-    : b64Cert_(b64Cert), path_(path), password_(password) {}
+Pkcs12Saver::Pkcs12Saver(const SystemLog &log, const QString &b64Cert, const QString &path,
+                         const QString &password)
+    : log_(log), b64Cert_(b64Cert), path_(path), password_(password) {}
 
 ossl::Pkcs12Ptr Pkcs12Saver::build(const CertificateInput &input, const QByteArray &keyPem) const {
   const ossl::PKeyPtr key = Pkcs12Builder::readPrivateKey(keyPem);
   if (!key) return nullptr;
-  return Pkcs12Builder::build(password_, input.friendlyName(), key.get(), input.cert(),
+  return Pkcs12Builder::build(log_, password_, input.friendlyName(), key.get(), input.cert(),
                               input.chain());
 }
 
@@ -24,7 +25,7 @@ int32_t Pkcs12Saver::buildAndWrite(const CertificateInput &input, const QByteArr
 }
 
 int32_t Pkcs12Saver::write(PKCS12 *p12) const {
-  return writer_ ? writer_(p12) : Pkcs12Writer::write(p12, path_);
+  return writer_ ? writer_(p12) : Pkcs12Writer::write(log_, p12, path_);
 }
 
 int32_t Pkcs12Saver::saveWithKey(const QString &keyPem) const {

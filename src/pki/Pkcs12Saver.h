@@ -10,6 +10,7 @@
 #include "pki/OpenSslTypes.h"
 
 class CertificateInput;
+class SystemLog;
 
 // Saves a certificate received from the gateway with its private key as a PKCS#12 file: with
 // a given key, with the key found among the key files, or as an export.
@@ -18,7 +19,8 @@ class Pkcs12Saver {
   // Writes a built PKCS#12: 0, or the failure's code. By default to the path, atomically.
   using Writer = std::function<int32_t(PKCS12 *p12)>;
 
-  Pkcs12Saver(const QString &b64Cert, const QString &path, const QString &password);
+  Pkcs12Saver(const SystemLog &log, const QString &b64Cert, const QString &path,
+              const QString &password);
   // A writer of the caller's, for a save that has more to do around the write itself.
   void setWriter(Writer writer) { writer_ = std::move(writer); }
 
@@ -37,6 +39,7 @@ class Pkcs12Saver {
   ossl::Pkcs12Ptr buildWithSearchedKey(const CertificateInput &input, bool *anyKeyFile) const;
   int32_t write(PKCS12 *p12) const;
 
+  const SystemLog &log_;
   QString b64Cert_;
   QString path_;
   SecretBytes password_;  // wiped with the saver

@@ -14,11 +14,11 @@ std::optional<QByteArray> Pkcs12Writer::der(PKCS12 *p12) {
   return QByteArray(reinterpret_cast<const char *>(bytes.get()), length);
 }
 
-int32_t Pkcs12Writer::write(PKCS12 *p12, const QString &path) {
+int32_t Pkcs12Writer::write(const SystemLog &log, PKCS12 *p12, const QString &path) {
   if (!p12 || path.isEmpty()) return rc::kNoAnswer;
   const std::optional<QByteArray> bytes = der(p12);
   if (!bytes) return rc::kNoAnswer;
   Failure why;
-  if (FileStore::save(path, bytes, FileStore::Access::OwnerOnly, &why)) return rc::kOk;
+  if (FileStore::save(log, path, bytes, FileStore::Access::OwnerOnly, &why)) return rc::kOk;
   return FailureCauseText::codeOfWriteFailure(why.cause);
 }

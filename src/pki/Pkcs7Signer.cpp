@@ -37,8 +37,8 @@ std::optional<QByteArray> der(PKCS7 *p7) {
 }
 }  // namespace
 
-int32_t Pkcs7Signer::sign(PKCS12 *p12, const QByteArray &password, const QByteArray &plainText,
-                          std::optional<QByteArray> *sign) {
+int32_t Pkcs7Signer::sign(const SystemLog &log, PKCS12 *p12, const QByteArray &password,
+                          const QByteArray &plainText, std::optional<QByteArray> *sign) {
   const auto contents = Pkcs12Reader::takeApart(p12, password);
   if (!contents) return rc::kSignParseFailed;
   const ossl::Pkcs7Ptr p7(PKCS7_new());
@@ -47,7 +47,7 @@ int32_t Pkcs7Signer::sign(PKCS12 *p12, const QByteArray &password, const QByteAr
   if (!PKCS7_add_signature(p7.get(), contents->cert.get(), contents->key.get(), EVP_sha1()) ||
       !PKCS7_add_certificate(p7.get(), contents->cert.get()) ||
       !PKCS7_content_new(p7.get(), NID_pkcs7_data) || !finish(p7.get(), plainText)) {
-    logOpenSslErrors("PKCS#7 signature");
+    logOpenSslErrors(log, "PKCS#7 signature");
     return rc::kSignFinishFailed;
   }
   const auto bytes = der(p7.get());

@@ -61,7 +61,8 @@ QString PreviousCertificateFile::keptName(const QString &path, const QString &ta
   return info.absolutePath() + u'/' + kept;
 }
 
-PreviousCertificateFile::Kept PreviousCertificateFile::keep(const QString &path,
+PreviousCertificateFile::Kept PreviousCertificateFile::keep(const SystemLog &log,
+                                                            const QString &path,
                                                             const X509 *newCert,
                                                             const QStringList &passwords,
                                                             Failure *why) {
@@ -81,7 +82,7 @@ PreviousCertificateFile::Kept PreviousCertificateFile::keep(const QString &path,
   }
   const QString kept = keptName(path, tag);
   if (QFileInfo::exists(kept)) return {true, kept, false};
-  if (!FileStore::save(kept, std::optional<QByteArray>(*bytes), FileStore::Access::OwnerOnly,
+  if (!FileStore::save(log, kept, std::optional<QByteArray>(*bytes), FileStore::Access::OwnerOnly,
                        why)) {
     return {false, std::nullopt, false};
   }

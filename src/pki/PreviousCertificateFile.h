@@ -8,6 +8,8 @@
 
 #include "common/FailureCause.h"
 
+class SystemLog;
+
 // Before a save replaces a file that holds another certificate, that file is kept beside it,
 // byte for byte and owner-only, as <name>.<its serial>.<extension> ("mycert.p12" becomes
 // "mycert.1A2B.p12"): an old key may still be needed to read what was encrypted for it. A file
@@ -25,7 +27,7 @@ class PreviousCertificateFile {
 
   // Nothing to keep when there is no file at `path` or it holds the certificate `newCert`.
   // why: what stopped the copy from being written, when it could not be.
-  static Kept keep(const QString &path, const X509 *newCert, const QStringList &passwords,
-                   Failure *why = nullptr);
+  static Kept keep(const SystemLog &log, const QString &path, const X509 *newCert,
+                   const QStringList &passwords, Failure *why = nullptr);
   static QString keptName(const QString &path, const QString &tag);
 };

@@ -3,9 +3,10 @@
 #include <functional>
 
 #include "common/CommonUtility.h"
-#include "common/LastFailure.h"
+#include "common/CoreServices.h"
 #include "common/SecretBytes.h"
 #include "common/SystemLog.h"
+#include "common/TransportState.h"
 #include "pki/MessageCipher.h"
 #include "pki/OpenSslProviders.h"
 
@@ -17,13 +18,14 @@ QString b64(const QByteArray &bytes) {
 }
 
 // Values of "" travel bare; "osType" always carries the platform tag under the public key.
-ParamMap encryptParams(const RSAUtility &pki, const std::optional<ParamMap> &params,
+ParamMap encryptParams(const RSAUtility &pki, const SystemLog &log,
+                       const std::optional<ParamMap> &params,
                        const std::function<QString(const QString &)> &encrypt) {
   ParamMap out;
   if (params) {
     for (auto it = params->cbegin(); it != params->cend(); ++it) {
       const QString value = it.value().isEmpty() ? QString("") : encrypt(it.value());
-      SystemLog::write(QStringLiteral("ecnrypt param %1=%2").arg(it.key(), value));
+      log.write(QStringLiteral("ecnrypt param %1=%2").arg(it.key(), value));
       out.insert(it.key(), value);
     }
   }
@@ -32,11 +34,11 @@ ParamMap encryptParams(const RSAUtility &pki, const std::optional<ParamMap> &par
 }
 
 // Reads a reply: base64, then the mode's decryption, then Big5. Absent on any failure.
-void readReply(const std::optional<QString> &reply,
+void readReply(const CommonUtility &util, const std::optional<QString> &reply,
                const std::function<std::optional<QByteArray>(const QByteArray &)> &decrypt,
                std::optional<QString> *dataOut) {
   if (!reply || reply->isEmpty()) return;
-  const auto cipher = CommonUtility().base64Decode(*reply);
+  const auto cipher = util.base64Decode(*reply);
   if (!cipher || cipher->isEmpty()) return;
   const auto plain = decrypt(*cipher);
   if (!plain) return;
@@ -58,11 +60,12 @@ QByteArray fromRaw(const unsigned char *data, int32_t size) {
 }
 }  // namespace
 
-RSAUtility::RSAUtility() {
+RSAUtility::RSAUtility(CoreServices &services) : services_(services) {
   OpenSslProviders::ensureLoaded();
 }
 
-RSAUtility::RSAUtility(TransportState &transport) : transport_(&transport) {
+RSAUtility::RSAUtility(TransportState &transport)
+    : services_(transport.services()), transport_(&transport) {
   OpenSslProviders::ensureLoaded();
 }
 
@@ -70,17 +73,20 @@ int32_t RSAUtility::httpPubKeyEncPost(const QString &url, const std::optional<Pa
                                       std::optional<QString> *dataOut) const {
   // Without the gateway's key nothing could be read back: no answer, nothing sent.
   if (!transport_ || !MessageCipher::publicKeyAvailable(*transport_)) return 1;
-  const ParamMap wire = encryptParams(*this, postParams, [this](const QString &value) {
-    return encryptAndB64WithPublicKey(value);
-  });
+  const ParamMap wire =
+      encryptParams(*this, services_.log(), postParams,
+                    [this](const QString &value) { return encryptAndB64WithPublicKey(value); });
+  const CommonUtility util(*transport_);
   std::optional<QString> reply;
-  const int32_t code = CommonUtility(*transport_).httpPost(url, wire, &reply);
+  const int32_t code = util.httpPost(url, wire, &reply);
   if (code != 0) return code;
   std::optional<QString> text;
   readReply(
-      reply, [this](const QByteArray &c) { return decryptWithPublicKey(c); }, &text);
+      util, reply, [this](const QByteArray &c) { return decryptWithPublicKey(c); }, &text);
   // A body that does not open with the key is not a refusal: the key is the wrong one.
-  if (!text && reply && !reply->isEmpty()) LastFailure::set({FailureCause::WrongGatewayKey, {}});
+  if (!text && reply && !reply->isEmpty()) {
+    transport_->noteFailure({FailureCause::WrongGatewayKey, {}});
+  }
   if (text && dataOut) *dataOut = text;
   return code;
 }
@@ -89,42 +95,45 @@ int32_t RSAUtility::httpAesEncPost(const QString &url, const QByteArray &aesKey,
                                    const std::optional<ParamMap> &postParams,
                                    std::optional<QString> *dataOut) const {
   if (aesKey.size() < kAesKeyBytes) {
-    LastFailure::set({FailureCause::NoSessionKey, {}});
+    if (transport_) transport_->noteFailure({FailureCause::NoSessionKey, {}});
     return 1;
   }
   if (!transport_ || !MessageCipher::publicKeyAvailable(*transport_)) return 1;
-  const ParamMap wire = encryptParams(*this, postParams, [this, &aesKey](const QString &value) {
-    return encryptAndB64WithAes(aesKey, value);
-  });
+  const ParamMap wire = encryptParams(
+      *this, services_.log(), postParams,
+      [this, &aesKey](const QString &value) { return encryptAndB64WithAes(aesKey, value); });
+  const CommonUtility util(*transport_);
   std::optional<QString> reply;
-  const int32_t code = CommonUtility(*transport_).httpPost(url, wire, &reply);
+  const int32_t code = util.httpPost(url, wire, &reply);
   if (code != 0) return code;
   std::optional<QString> text;
   readReply(
-      reply, [&aesKey](const QByteArray &c) { return MessageCipher::decryptWithAes(aesKey, c); },
-      &text);
+      util, reply,
+      [&aesKey](const QByteArray &c) { return MessageCipher::decryptWithAes(aesKey, c); }, &text);
   // A gateway that no longer knows the session has no key to answer with but its own: its
   // refusal ("session unknown") comes in the public-key mode.
   if (!text) {
     readReply(
-        reply, [this](const QByteArray &c) { return decryptWithPublicKey(c); }, &text);
+        util, reply, [this](const QByteArray &c) { return decryptWithPublicKey(c); }, &text);
   }
-  if (!text && reply && !reply->isEmpty()) LastFailure::set({FailureCause::ReplyUnreadable, {}});
+  if (!text && reply && !reply->isEmpty()) {
+    transport_->noteFailure({FailureCause::ReplyUnreadable, {}});
+  }
   if (text && dataOut) *dataOut = text;
   return code;
 }
 
 QString RSAUtility::encryptAndB64WithPublicKey(const QString &text) const {
   if (text.isEmpty()) {
-    SystemLog::write(QStringLiteral("encrypt ParamValue is empty"));
+    services_.log().write(QStringLiteral("encrypt ParamValue is empty"));
     return QString("");
   }
   if (!transport_) return QString("");
   const auto cipher = MessageCipher::encryptWithPublicKey(*transport_, text.toUtf8());
   if (!cipher) return QString("");
-  SystemLog::write(QStringLiteral("encrypt data Size: %1").arg(cipher->size()));
+  services_.log().write(QStringLiteral("encrypt data Size: %1").arg(cipher->size()));
   const QString encoded = b64(*cipher);
-  SystemLog::write(logLine("param after publickey encrypt: %@", encoded));
+  services_.log().write(logLine("param after publickey encrypt: %@", encoded));
   return encoded;
 }
 
@@ -186,7 +195,8 @@ int32_t RSAUtility::decryptWithAes(const QByteArray &aesKey, const unsigned char
 
 int32_t RSAUtility::createCSR(const QString &cn, int32_t keyLength, std::optional<QString> *csr,
                               std::optional<QString> *privateKey) const {
-  return BlockingWork::call([&] { return CsrBuilder::create(cn, keyLength, csr, privateKey); });
+  return services_.work().call(
+      [&] { return CsrBuilder::create(services_.log(), cn, keyLength, csr, privateKey); });
 }
 
 namespace {
@@ -200,24 +210,26 @@ int32_t RSAUtility::exportP12ToFile(const QString &b64Cert,
                                     const std::optional<QString> &b64PrivateKey,
                                     const QString &pfxFilePath, const QString &pfxFilePwd,
                                     std::optional<QString> * /*errMsg: never set*/) const {
-  return orFailed(
-      IssuedCertificateSaver(pfxFilePath, pfxFilePwd).exportFile(b64Cert, b64PrivateKey));
+  return orFailed(IssuedCertificateSaver(services_, pfxFilePath, pfxFilePwd)
+                      .exportFile(b64Cert, b64PrivateKey));
 }
 
 int32_t RSAUtility::savePfxFile(const QString &b64Cert, const QString &b64PrivateKey,
                                 const QString &pfxFilePath, const QString &pfxFilePwd) const {
   // An empty key is no key here, not a reason to search the key files.
   if (b64PrivateKey.isEmpty()) return rc::kNoAnswer;
-  return orFailed(IssuedCertificateSaver(pfxFilePath, pfxFilePwd).save(b64Cert, b64PrivateKey));
+  return orFailed(
+      IssuedCertificateSaver(services_, pfxFilePath, pfxFilePwd).save(b64Cert, b64PrivateKey));
 }
 
 int32_t RSAUtility::savePfxFile(const QString &b64Cert, const QString &pfxFilePath,
                                 const QString &pfxFilePwd) const {
-  return orFailed(IssuedCertificateSaver(pfxFilePath, pfxFilePwd).save(b64Cert, std::nullopt));
+  return orFailed(
+      IssuedCertificateSaver(services_, pfxFilePath, pfxFilePwd).save(b64Cert, std::nullopt));
 }
 
 int32_t RSAUtility::savePfxFile(PKCS12 *pkcs12, const QString &pfxFilePath) const {
-  return Pkcs12Writer::write(pkcs12, pfxFilePath);
+  return Pkcs12Writer::write(services_.log(), pkcs12, pfxFilePath);
 }
 
 int32_t RSAUtility::loadPfx(const QString &pfxFilePath, const QString &pfxFilePwd,
@@ -237,9 +249,9 @@ int32_t RSAUtility::loadPfx(const QString &pfxFilePath, const QString &pfxFilePw
 }
 
 namespace {
-std::optional<QString> derBase64(const unsigned char *der, int length) {
+std::optional<QString> derBase64(const CommonUtility &util, const unsigned char *der, int length) {
   if (!der || length <= 0) return std::nullopt;
-  return CommonUtility().base64Encode(der, length);
+  return util.base64Encode(der, length);
 }
 }  // namespace
 
@@ -252,7 +264,8 @@ int32_t RSAUtility::loadPfx(const QString &pfxFilePath, const QString &pfxFilePw
   unsigned char *p12Der = nullptr;
   const int p12Length = i2d_PKCS12(p12.get(), &p12Der);
   const ossl::Bytes p12Bytes(p12Der);
-  const auto p12Text = derBase64(p12Bytes.get(), p12Length);
+  const CommonUtility util(services_);
+  const auto p12Text = derBase64(util, p12Bytes.get(), p12Length);
   if (!p12Text) return rc::kOk;
   if (b64P12Cert) *b64P12Cert = p12Text;
   const auto contents = Pkcs12Reader::takeApart(p12.get(), SecretBytes(pfxFilePwd));
@@ -260,7 +273,7 @@ int32_t RSAUtility::loadPfx(const QString &pfxFilePath, const QString &pfxFilePw
   unsigned char *certDer = nullptr;
   const int certLength = i2d_X509(contents->cert.get(), &certDer);
   const ossl::Bytes certBytes(certDer);
-  const auto certText = derBase64(certBytes.get(), certLength);
+  const auto certText = derBase64(util, certBytes.get(), certLength);
   if (certText && b64X509Cert) *b64X509Cert = certText;
   return rc::kOk;
 }
@@ -273,8 +286,9 @@ int32_t RSAUtility::checkPfxFile(const QString &pfxFilePath, const QString &pfxF
 
 int32_t RSAUtility::changePwd(const QString &pfxFilePath, const QString &pfxFileOldPwd,
                               const QString &pfxFileNewPwd) const {
-  return BlockingWork::call(
-      [&] { return Pkcs12PasswordChange::run(pfxFilePath, pfxFileOldPwd, pfxFileNewPwd); });
+  return services_.work().call([&] {
+    return Pkcs12PasswordChange::run(services_.log(), pfxFilePath, pfxFileOldPwd, pfxFileNewPwd);
+  });
 }
 
 QString RSAUtility::getX509NamePart(const X509_NAME *name, int nid) const {
@@ -299,8 +313,9 @@ int32_t RSAUtility::signPKCS7(const QString &pfxFilePath, const QString &pfxFile
 
 int32_t RSAUtility::signPKCS7(PKCS12 *p12Cert, const QString &p12CertPwd,
                               const QByteArray &plainText, std::optional<QByteArray> *sign) const {
-  return BlockingWork::call(
-      [&] { return Pkcs7Signer::sign(p12Cert, SecretBytes(p12CertPwd), plainText, sign); });
+  return services_.work().call([&] {
+    return Pkcs7Signer::sign(services_.log(), p12Cert, SecretBytes(p12CertPwd), plainText, sign);
+  });
 }
 
 std::optional<QMap<QString, QString>> RSAUtility::parseSubject(

@@ -9,17 +9,19 @@
 #include "common/ParamMap.h"
 #include "pki/OpenSslTypes.h"
 
+class CoreServices;
 class TransportState;
 
 using CertInfo = QMap<QString, QString>;
 
 // Message ciphers and the encrypted posting operations; key pairs and requests, PKCS#12 files,
-// PKCS#7 signatures and distinguished names. Stateless: create one where it is needed. The
-// public-key ciphers and the posting operations use the client's transport (its gateway key
-// and session) given at construction; without one they fail as with no key.
+// PKCS#7 signatures and distinguished names. Stateless: create one where it is needed, with
+// the client's services (its log, and where slow steps run). The public-key ciphers and the
+// posting operations use the client's transport (its gateway key and session) given at
+// construction; without one they fail as with no key.
 class RSAUtility {
  public:
-  RSAUtility();
+  explicit RSAUtility(CoreServices &services);
   explicit RSAUtility(TransportState &transport);
 
   // --- Message ciphers and posting -------------------------------------------------------
@@ -79,5 +81,6 @@ class RSAUtility {
   bool cmpSubject(const QString &subject1, const QString &subject2) const;
 
  private:
+  CoreServices &services_;
   TransportState *transport_ = nullptr;
 };

@@ -53,9 +53,10 @@ QString ApplicationRegistry::defaultHandler(const QString &scheme) const {
   return QString("");
 }
 
-bool ApplicationRegistry::openUrl(const QString &url, const QString &identifier) const {
+bool ApplicationRegistry::openUrl(const SystemLog &log, const QString &url,
+                                  const QString &identifier) const {
   const auto path = pathForIdentifier(identifier);
   if (!path) return false;
   const auto entry = DesktopEntry::read(*path);
-  return entry && entry->launch({url});
+  return entry && entry->launch(log, {url});
 }

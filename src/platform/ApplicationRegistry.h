@@ -4,6 +4,8 @@
 #include <QStringList>
 #include <optional>
 
+class SystemLog;
+
 // The desktop's installed applications, known by the application identifiers the rest of the
 // system uses ("com.google.Chrome", ...). Linux: XDG desktop entries.
 class ApplicationRegistry {
@@ -29,5 +31,5 @@ class ApplicationRegistry {
   QString defaultHandler(const QString &scheme) const;
   // Asks the application of the identifier to open the address, without waiting for it and
   // without a shell. False when it is not installed or could not be started.
-  bool openUrl(const QString &url, const QString &identifier) const;
+  bool openUrl(const SystemLog &log, const QString &url, const QString &identifier) const;
 };

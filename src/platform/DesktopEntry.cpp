@@ -69,10 +69,10 @@ std::optional<QList<QStringList>> DesktopEntry::commandsFor(const QStringList &u
                           {icon_.value_or(QString()), name_.value_or(QString()), filePath_});
 }
 
-bool DesktopEntry::launch(const QStringList &urls) const {
+bool DesktopEntry::launch(const SystemLog &log, const QStringList &urls) const {
   const auto commands = commandsFor(urls);
   if (!commands) {
-    SystemLog::write(QStringLiteral("desktop entry has no valid Exec line"));
+    log.write(QStringLiteral("desktop entry has no valid Exec line"));
     return false;
   }
   bool started = true;

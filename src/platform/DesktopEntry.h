@@ -5,6 +5,8 @@
 #include <QStringList>
 #include <optional>
 
+class SystemLog;
+
 // One application's desktop entry (the "[Desktop Entry]" group of a .desktop file).
 class DesktopEntry {
  public:
@@ -25,8 +27,8 @@ class DesktopEntry {
   // line is not valid.
   std::optional<QList<QStringList>> commandsFor(const QStringList &urls) const;
   // Starts the application on the addresses without waiting and without a shell; false when
-  // the Exec line is not valid or a process could not start.
-  bool launch(const QStringList &urls) const;
+  // the Exec line is not valid (which is logged) or a process could not start.
+  bool launch(const SystemLog &log, const QStringList &urls) const;
   // The working folder (Path key), "" when none.
   QString workingDirectory() const { return path_.value_or(QString()); }
 

@@ -17,14 +17,14 @@ QString openerArgument(const QString &pathOrUrl) {
 }
 }  // namespace
 
-bool DesktopServices::openWithDefaultApplication(const QString &pathOrUrl) {
+bool DesktopServices::openWithDefaultApplication(const SystemLog &log, const QString &pathOrUrl) {
   if (pathOrUrl.isEmpty()) return false;
   const bool started = QProcess::startDetached(kOpener, {openerArgument(pathOrUrl)});
-  if (!started) SystemLog::write(QStringLiteral("open with default application failed"));
+  if (!started) log.write(QStringLiteral("open with default application failed"));
   return started;
 }
 
-bool DesktopServices::openContainingFolder(const QString &filePath) {
+bool DesktopServices::openContainingFolder(const SystemLog &log, const QString &filePath) {
   if (filePath.isEmpty()) return false;
-  return openWithDefaultApplication(QFileInfo(filePath).absolutePath());
+  return openWithDefaultApplication(log, QFileInfo(filePath).absolutePath());
 }

@@ -26,12 +26,13 @@ std::optional<DesktopEntry> handlerFor(const QString &path) {
 }
 }  // namespace
 
-bool PackageOpener::open(const QString &packagePath) {
+bool PackageOpener::open(const SystemLog &log, const QString &packagePath) {
   if (!QFileInfo(packagePath).isFile()) return false;
   const auto entry = handlerFor(packagePath);
   if (!entry) {
-    SystemLog::write(QStringLiteral("no application opens the downloaded package"));
+    log.write(QStringLiteral("no application opens the downloaded package"));
     return false;
   }
-  return entry->launch({QUrl::fromLocalFile(QFileInfo(packagePath).absoluteFilePath()).toString()});
+  return entry->launch(log,
+                       {QUrl::fromLocalFile(QFileInfo(packagePath).absoluteFilePath()).toString()});
 }

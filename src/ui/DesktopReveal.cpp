@@ -13,11 +13,11 @@ namespace {
 constexpr int kCallTimeoutMilliseconds = 5000;
 }
 
-void DesktopReveal::reveal(const QString &filePath) {
+void DesktopReveal::reveal(const SystemLog &log, const QString &filePath) {
   const QString absolute = QFileInfo(filePath).absoluteFilePath();
   QDBusConnection bus = QDBusConnection::sessionBus();
   if (!bus.isConnected()) {
-    DesktopServices::openContainingFolder(absolute);
+    DesktopServices::openContainingFolder(log, absolute);
     return;
   }
   QDBusMessage call = QDBusMessage::createMethodCall(
@@ -28,8 +28,8 @@ void DesktopReveal::reveal(const QString &filePath) {
   // Asynchronous, so that a slow or absent file manager never blocks the window.
   auto *watcher = new QDBusPendingCallWatcher(bus.asyncCall(call, kCallTimeoutMilliseconds));
   QObject::connect(watcher, &QDBusPendingCallWatcher::finished,
-                   [absolute](QDBusPendingCallWatcher *w) {
-                     if (w->isError()) DesktopServices::openContainingFolder(absolute);
+                   [&log, absolute](QDBusPendingCallWatcher *w) {
+                     if (w->isError()) DesktopServices::openContainingFolder(log, absolute);
                      w->deleteLater();
                    });
 }

@@ -11,8 +11,9 @@ namespace {
 constexpr int kIntervalMs = 60 * 60 * 1000;
 }  // namespace
 
-ReminderTimer::ReminderTimer(QObject *parent)
+ReminderTimer::ReminderTimer(const SystemLog &log, QObject *parent)
     : QObject(parent),
+      log_(log),
       clock_([] { return QDateTime::currentDateTimeUtc(); }),
       notifier_(new DesktopNotifier(this)) {
   timer_.setInterval(kIntervalMs);
@@ -31,7 +32,7 @@ int ReminderTimer::check() {
                                   return notifier_->notify(summary, body);
                                 });
   int sent = 0;
-  CertificateRecord().update([&](CertificateRecord &record) {
+  CertificateRecord(log_).update([&](CertificateRecord &record) {
     sent = reminder.remind(record, clock_());
     return sent > 0;
   });

@@ -6,6 +6,7 @@
 #include <functional>
 
 class DesktopNotifier;
+class SystemLog;
 
 // The desktop client's expiry reminders: at start and every hour while it runs, one
 // notification for each threshold a recorded certificate reaches (each only once, shared with
@@ -14,7 +15,7 @@ class ReminderTimer : public QObject {
   Q_OBJECT
  public:
   using Clock = std::function<QDateTime()>;
-  explicit ReminderTimer(QObject *parent = nullptr);
+  explicit ReminderTimer(const SystemLog &log, QObject *parent = nullptr);
   void setClock(Clock clock) { clock_ = std::move(clock); }
   void start();
   // Sends what is due now; the number of notifications sent.
@@ -25,6 +26,7 @@ class ReminderTimer : public QObject {
   void openRequested();
 
  private:
+  const SystemLog &log_;
   Clock clock_;
   QTimer timer_;
   DesktopNotifier *notifier_;

@@ -88,8 +88,8 @@ void ValidityNotice::showGatewayCertificate(const CertInfo &info) {
   show(info.value(QStringLiteral("cn")), certTime(info, "notAfter"), false);
 }
 
-void ValidityNotice::showRecorded(const QString &path, const QString &cn) {
-  CertificateRecord record;
+void ValidityNotice::showRecorded(const SystemLog &log, const QString &path, const QString &cn) {
+  CertificateRecord record(log);
   if (!record.load()) return;
   const QList<DueEntry> entries =
       CertificateDue::evaluate(record.entries(), clock_(), ReminderSettings::withinDays());

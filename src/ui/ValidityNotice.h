@@ -9,6 +9,7 @@
 
 class QLabel;
 class QPushButton;
+class SystemLog;
 
 // A line above the work area that says how long the certificate remains valid, in a warning
 // colour within the reminder window and an error colour once expired, with the renewal one
@@ -29,7 +30,7 @@ class ValidityNotice : public QFrame {
   void showGatewayCertificate(const CertInfo &info);
   // After sign-in: the recorded entry of this file if it is still there, else the latest
   // recorded certificate of this CN.
-  void showRecorded(const QString &path, const QString &cn);
+  void showRecorded(const SystemLog &log, const QString &path, const QString &cn);
   void setRenewOffered(bool offered);
   // Signed out: nothing of the previous user stays on screen.
   void clear();

@@ -9,6 +9,7 @@
 
 #include "CliRunner.h"
 #include "client/ClientContext.h"
+#include "common/CoreServices.h"
 #include "common/GatewaySettings.h"
 #include "gateway/VAROLib.h"
 #include "pki/CertificateFileLock.h"
@@ -39,8 +40,9 @@ QPair<QByteArray, QByteArray> moduliInside(const QString &pfx, const QString &pa
 
 // The serial of a certificate file, none when it does not open with the password.
 std::optional<QString> serialIn(const QString &path, const QString &password) {
+  CoreServices services;
   std::optional<CertInfo> info;
-  if (RSAUtility().loadPfx(path, password, &info) != 0 || !info) return std::nullopt;
+  if (RSAUtility(services).loadPfx(path, password, &info) != 0 || !info) return std::nullopt;
   return info->value("serial");
 }
 

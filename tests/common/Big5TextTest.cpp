@@ -5,6 +5,7 @@
 
 #include "common/Big5Text.h"
 #include "common/CommonUtility.h"
+#include "common/CoreServices.h"
 
 namespace {
 QByteArray data(const QString &name) {
@@ -47,7 +48,8 @@ TEST(Big5Text, OneRarePairNeverLosesTheReply) {
       "<Root><rtnCode>E7</rtnCode><rtnMsg>\xA4\xA4\x81\x40\xA4\xE5</rtnMsg>"
       "</Root>";
   std::optional<QString> code, msg;
-  ASSERT_TRUE(CommonUtility().getXmlDoc(CommonUtility::decodeBig5(reply), &code, &msg));
+  CoreServices services;
+  ASSERT_TRUE(CommonUtility(services).getXmlDoc(CommonUtility::decodeBig5(reply), &code, &msg));
   EXPECT_EQ(code, QString("E7"));
   EXPECT_EQ(msg, QString("中") + QChar(0xFFFD) + "文");
 }

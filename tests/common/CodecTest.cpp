@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
 #include "common/CommonUtility.h"
+#include "common/CoreServices.h"
 
 namespace {
-const CommonUtility util;
+CoreServices services;
+const CommonUtility util(services);
 
 QString b64Of(const QByteArray &bytes) {
   return util.base64Encode(reinterpret_cast<const unsigned char *>(bytes.constData()),

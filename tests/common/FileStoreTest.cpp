@@ -10,13 +10,15 @@
 
 #include "common/BoundedFile.h"
 #include "common/CommonUtility.h"
+#include "common/CoreServices.h"
 #include "common/FileStore.h"
 #include "common/OutputPath.h"
 #include "support/ChildProcess.h"
 #include "support/TempHome.h"
 
 namespace {
-const CommonUtility util;
+CoreServices services;
+const CommonUtility util(services);
 
 TEST(FileStore, SaveCreatesFolderChain) {
   TempHome home;
@@ -89,7 +91,8 @@ TEST(FileStore, FileSizeLimitAndLinksHaveTheirCause) {
     ChildProcess::limitFileSize(64);
     signal(SIGXFSZ, SIG_IGN);
     Failure why;
-    FileStore::save(path, QByteArray(4096, 'n'), FileStore::Access::OwnerOnly, &why);
+    FileStore::save(services.log(), path, QByteArray(4096, 'n'), FileStore::Access::OwnerOnly,
+                    &why);
     return int(why.cause);
   });
   EXPECT_EQ(cause, int(FailureCause::FileSizeLimit));
@@ -98,8 +101,8 @@ TEST(FileStore, FileSizeLimitAndLinksHaveTheirCause) {
   const QString link = home.file("link.pfx");
   ASSERT_TRUE(QFile::link(path, link));
   Failure why;
-  EXPECT_FALSE(
-      FileStore::save(link, QByteArray("through the link"), FileStore::Access::OwnerOnly, &why));
+  EXPECT_FALSE(FileStore::save(services.log(), link, QByteArray("through the link"),
+                               FileStore::Access::OwnerOnly, &why));
   EXPECT_EQ(why, (Failure{FailureCause::SymbolicLink, link}));
   EXPECT_EQ(util.getFileAsStr(path), QString("old content"));
   EXPECT_TRUE(QFileInfo(link).isSymLink());

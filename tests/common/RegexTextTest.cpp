@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
 #include "common/CommonUtility.h"
+#include "common/CoreServices.h"
 
 namespace {
-const CommonUtility util;
+CoreServices services;
+const CommonUtility util(services);
 
 TEST(RegexText, PathSplitTable) {
   struct Case {

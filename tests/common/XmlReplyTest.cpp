@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
 #include "common/CommonUtility.h"
+#include "common/CoreServices.h"
 #include "common/XmlReply.h"
 
 namespace {
-const CommonUtility util;
+CoreServices services;
+const CommonUtility util(services);
 
 TEST(XmlReply, ReadsCodeAndMessage) {
   std::optional<QString> code, msg;

@@ -7,6 +7,7 @@
 
 #include "FakeBrowsers.h"
 #include "common/CommonUtility.h"
+#include "common/CoreServices.h"
 #include "platform/ApplicationRegistry.h"
 #include "platform/BrowserDiscovery.h"
 #include "platform/MimeAppsList.h"
@@ -23,15 +24,16 @@ class Registry : public ::testing::Test {
   TempHome home;
   FakeBrowsers browsers;
   ApplicationRegistry registry;
+  CoreServices services;
 };
 
 TEST_F(Registry, NothingInstalled) {
   browsers.install("chromium-browser.desktop", "Not ours");
   browsers.install("org.mozilla.firefox.desktop", "Not ours either");
   EXPECT_FALSE(BrowserDiscovery::getBrowserInfo());
-  EXPECT_FALSE(CommonUtility().getBrowserInfo());
+  EXPECT_FALSE(CommonUtility(services).getBrowserInfo());
   EXPECT_EQ(registry.defaultHandler("https"), "");
-  EXPECT_FALSE(registry.openUrl("file:////x", kChrome));
+  EXPECT_FALSE(registry.openUrl(services.log(), "file:////x", kChrome));
 }
 
 TEST_F(Registry, DiscoveryFindsTheIdentifiersInOrderWithTheirRecords) {
@@ -218,7 +220,7 @@ TEST_F(Registry, OpensTheAddressWithTheEntrysExecWithoutAShell) {
   browsers.install("google-chrome.desktop", "Chrome", Where::FirstDataDir,
                    "Path=" + home.path() + "\n", "--profile \"my dir\" '$(touch pwned)' %U");
   const QString url = "file:///" + home.path() + "/.zelp/ZELPDepCert.1.html";
-  EXPECT_TRUE(registry.openUrl(url, kChrome));
+  EXPECT_TRUE(registry.openUrl(services.log(), url, kChrome));
   const QStringList calls = browsers.waitForCalls(1);
   ASSERT_EQ(calls.size(), 1);
   EXPECT_EQ(calls.first(), "google-chrome.desktop\t--profile\tmy dir\t'$(touch\tpwned)'\t" + url);
@@ -226,6 +228,6 @@ TEST_F(Registry, OpensTheAddressWithTheEntrysExecWithoutAShell) {
   EXPECT_TRUE(url.startsWith("file:////"));
 
   browsers.install("firefox.desktop", "Firefox", Where::FirstDataDir, "", "%x");
-  EXPECT_FALSE(registry.openUrl(url, kFirefox));  // an Exec line that is not valid
+  EXPECT_FALSE(registry.openUrl(services.log(), url, kFirefox));  // an Exec line that is not valid
 }
 }  // namespace

@@ -8,6 +8,7 @@
 
 #include "FakeBrowsers.h"
 #include "client/ClientContext.h"
+#include "common/CoreServices.h"
 #include "common/GatewaySettings.h"
 #include "common/ResultCodes.h"
 #include "common/TransportState.h"
@@ -116,7 +117,8 @@ TEST_F(Deployment, InstallationPageCarriesTheCertificateUnderThePagePassword) {
   EXPECT_TRUE(page.contains(",\n\"certb64\":\"" + member(page, "certb64") + "\",\n};\n"));
   std::optional<CertInfo> record;
   std::optional<QString> b64Cert, b64P12;
-  ASSERT_EQ(RSAUtility().loadPfx(pfx, kPfxPassword, &b64Cert, &b64P12, &record), 0);
+  ASSERT_EQ(RSAUtility(context.services()).loadPfx(pfx, kPfxPassword, &b64Cert, &b64P12, &record),
+            0);
   EXPECT_EQ(member(page, "serial"), record->value("serial"));
   EXPECT_EQ(member(page, "issuer"), record->value("issuer"));
   EXPECT_EQ(member(page, "subject"), record->value("subject"));
@@ -233,7 +235,7 @@ TEST_F(Deployment, RemovalFailures) {
 
   // A browser that cannot be asked is logged and the next one still gets the page.
   setTemplate("#importCertInfo#");
-  LogCapture log;
+  LogCapture log(context.services().log());
   ASSERT_EQ(lib.removeDeploiedCert(cn), 0);
   EXPECT_TRUE(log.contains("open fail!!"));
   const QStringList calls = browsers.waitForCalls(1);

@@ -4,6 +4,7 @@
 #include <QString>
 #include <optional>
 
+#include "common/CoreServices.h"
 #include "common/TransportState.h"
 #include "gateway/VAROLib.h"
 
@@ -23,7 +24,7 @@ struct GatewayReply {
 class GatewayTestClient {
  public:
   explicit GatewayTestClient(const GatewaySettings &settings)
-      : transport_(settings), lib_(transport_) {}
+      : transport_(settings, services_), lib_(transport_) {}
   GatewayReply pub(const QString &op, const ParamMap &params) const;
   GatewayReply aes(const QString &op, const ParamMap &params) const;
   // Posts doLogin and keeps the session as the client would.
@@ -33,6 +34,7 @@ class GatewayTestClient {
   QString id() const { return lib_.getUserIdno().value_or(QString()); }
 
  private:
+  CoreServices services_;
   TransportState transport_;
   VAROLib lib_;
 };

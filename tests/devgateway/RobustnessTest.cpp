@@ -12,6 +12,7 @@
 
 #include "DevGatewayFixture.h"
 #include "common/CommonUtility.h"
+#include "common/CoreServices.h"
 
 namespace {
 struct RawResult {
@@ -79,7 +80,8 @@ TEST_F(DevGatewayTest, RefusalsOfRawRequestsDecryptToNonZeroCodes) {
   const RawResult r = rawPost(gateway(), "/KVETH/api/doLogin", "id=" + garbage + "&pwd=" + garbage);
   ASSERT_TRUE(r.answered);
   const auto cipher = QByteArray::fromBase64(QByteArray::fromStdString(r.body));
-  TransportState transport(settings);
+  CoreServices services;
+  TransportState transport(settings, services);
   const auto plain = RSAUtility(transport).decryptWithPublicKey(cipher);
   ASSERT_TRUE(plain.has_value());
   const auto text = CommonUtility::decodeBig5(*plain);

@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "client/ClientContext.h"
+#include "common/CoreServices.h"
 #include "common/ResultCodes.h"
 #include "flows/CertificateFlows.h"
 #include "pki/CertificateFileLock.h"
@@ -22,7 +23,8 @@ const QString kPfxPassword = "Abcd1234x";
 
 class RecordingHost : public FlowHost {
  public:
-  explicit RecordingHost(QString path) : path_(std::move(path)) {}
+  RecordingHost(CoreServices &services, QString path)
+      : services_(services), path_(std::move(path)) {}
   QStringList events;
   int agreement = kConfirmed;
   int saving = kConfirmed;
@@ -51,7 +53,7 @@ class RecordingHost : public FlowHost {
   void saveIssued(const QString &cert, const std::optional<QString> &key,
                   std::function<void(int, const SavedFile &)> done) override {
     events << "save";
-    auto saver = std::make_shared<IssuedCertificateSaver>(path_, kPfxPassword);
+    auto saver = std::make_shared<IssuedCertificateSaver>(services_, path_, kPfxPassword);
     if (saving == kConfirmed) {
       EXPECT_EQ(saver->save(cert, key), 0);
     }
@@ -79,6 +81,7 @@ class RecordingHost : public FlowHost {
   int32_t issuedId = 0;
 
  private:
+  CoreServices &services_;
   QString path_;
 };
 
@@ -97,7 +100,7 @@ class CertificateFlowsTest : public ::testing::Test {
   SignedInDemoUser demo{gateway, context.settings(), lib};
   QString cn;
   QString path = home.file("Desktop/VARO/mine.pfx");
-  RecordingHost host{path};
+  RecordingHost host{context.services(), path};
   CertificateFlows flows{lib, host};
 };
 
@@ -138,7 +141,7 @@ TEST_F(CertificateFlowsTest, ApplicationOverAnotherCertificateKeepsIt) {
   ASSERT_TRUE(first.open(QIODevice::ReadOnly));
   const QByteArray firstBytes = first.readAll();
   std::optional<CertInfo> firstInfo;
-  ASSERT_EQ(RSAUtility().loadPfx(path, kPfxPassword, &firstInfo), 0);
+  ASSERT_EQ(RSAUtility(context.services()).loadPfx(path, kPfxPassword, &firstInfo), 0);
   const QString kept = home.file("Desktop/VARO/mine." + firstInfo->value("serial") + ".pfx");
 
   ASSERT_EQ(gateway.admin({"set-status", "--id", gateway.demoId(), "--status", "10"}), 0);
@@ -159,7 +162,8 @@ TEST_F(CertificateFlowsTest, SaveWaitsBrieflyForAnotherWriterThenGivesUp) {
   QDir().mkpath(home.file("Desktop/VARO"));
   const CertificateFileLock other(path);
   ASSERT_TRUE(other.locked());
-  IssuedCertificateSaver saver(home.file("Desktop/VARO/../VARO/mine.pfx"), kPfxPassword);
+  IssuedCertificateSaver saver(context.services(), home.file("Desktop/VARO/../VARO/mine.pfx"),
+                               kPfxPassword);
   EXPECT_EQ(saver.save("bm90IGEgY2VydA==", QString("key")), IssuedCertificateSaver::kBusy);
   EXPECT_FALSE(QFile::exists(path));
 }

@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include "common/CoreServices.h"
 #include "flows/CertificateDue.h"
 #include "flows/CertificateRecord.h"
 #include "flows/ExpiryReminder.h"
@@ -35,7 +36,8 @@ class Reminders : public ::testing::Test {
   QDateTime daysBefore(int days) const { return kNotAfter.addDays(-days).addSecs(-3600); }
 
   QTemporaryDir dir;
-  CertificateRecord record{dir.filePath("state/varo/certificates.json")};
+  CoreServices services;
+  CertificateRecord record{services.log(), dir.filePath("state/varo/certificates.json")};
 };
 
 TEST_F(Reminders, EachThresholdOnceAsTheDaysPass) {
@@ -63,7 +65,7 @@ TEST_F(Reminders, RecordKeepsRemindersOnlyForTheSameCertificate) {
   record.add(path, certInfo("A-00", "H1", kNotAfter));
   record.entries()[0].reminded = {30};
   ASSERT_TRUE(record.save());
-  CertificateRecord again(dir.filePath("state/varo/certificates.json"));
+  CertificateRecord again(services.log(), dir.filePath("state/varo/certificates.json"));
   ASSERT_TRUE(again.load());
   again.add(path, certInfo("A-00", "H1", kNotAfter));
   EXPECT_EQ(again.entries()[0].reminded, QList<int>{30});

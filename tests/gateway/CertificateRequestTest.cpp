@@ -4,6 +4,7 @@
 #include <QDir>
 
 #include "ScriptedGateway.h"
+#include "common/CoreServices.h"
 #include "common/ResultCodes.h"
 #include "common/TransportState.h"
 #include "gateway/VAROLib.h"
@@ -40,7 +41,8 @@ class CertificateRequest : public ::testing::Test {
 
   TempHome home;
   ScriptedGateway gateway;
-  TransportState transport{gateway.settings()};
+  CoreServices services;
+  TransportState transport{gateway.settings(), services};
   VAROLib lib{transport};
 };
 

@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 
+#include "common/CoreServices.h"
 #include "common/GatewaySettings.h"
 #include "common/ResultCodes.h"
 #include "common/TransportState.h"
@@ -46,7 +47,8 @@ class DevGatewayFlow : public ::testing::Test {
   TempHome home;
   DevGatewayProcess gateway;
   GatewaySettings settings;
-  TransportState transport{settings};
+  CoreServices services;
+  TransportState transport{settings, services};
   VAROLib lib{transport};
   SignedInDemoUser demo{gateway, settings, lib};
   QString cn;
@@ -169,7 +171,8 @@ TEST(DevGatewayVersion, RefusedVersionAndDerFormat) {
   ASSERT_TRUE(gateway.started());
   GatewaySettings settings;
   gateway.applySettings(settings);
-  TransportState transport(settings);
+  CoreServices services;
+  TransportState transport(settings, services);
   VAROLib lib(transport);
   std::optional<QString> unused;
   EXPECT_EQ(lib.versionCheck(&unused), rc::kVersionRefused);

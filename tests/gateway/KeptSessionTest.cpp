@@ -5,6 +5,7 @@
 #include <QFile>
 
 #include "ScriptedGateway.h"
+#include "common/CoreServices.h"
 #include "common/TransportState.h"
 #include "gateway/VAROLib.h"
 #include "support/TempHome.h"
@@ -24,7 +25,9 @@ TEST(KeptSession, OneConnectionCarriesASignedInSequence) {
   gateway.script("doLogout", "<Root><rtnCode>0</rtnCode></Root>");
   gateway.setCookieOnce("GWROUTE=node-7");
 
-  TransportState transport(gateway.settings());
+  CoreServices services;
+
+  TransportState transport(gateway.settings(), services);
   VAROLib lib(transport);
   std::optional<QString> err, status;
   std::optional<CertInfo> info;
@@ -68,7 +71,8 @@ TEST(KeptSession, UpdatePackageNeedsAFinal2xx) {
     QFile::remove(target);
     gateway.script("getSysCfg",
                    "<Root><rtnCode>0</rtnCode><app.mac.dlUrl>" + c.url + "</app.mac.dlUrl></Root>");
-    TransportState transport(gateway.settings());
+    CoreServices services;
+    TransportState transport(gateway.settings(), services);
     VAROLib lib(transport);
     EXPECT_EQ(lib.dlNewClient(), c.saved ? target : QString("")) << c.url.toStdString();
     EXPECT_EQ(QFile::exists(target), c.saved) << c.url.toStdString();

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "ScriptedGateway.h"
+#include "common/CoreServices.h"
 #include "common/ResultCodes.h"
 #include "common/TransportState.h"
 #include "gateway/ErrorMessages.h"
@@ -21,7 +22,8 @@ class SessionAndConfig : public ::testing::Test {
  protected:
   TempHome home;
   ScriptedGateway gateway;
-  TransportState transport{gateway.settings()};
+  CoreServices services;
+  TransportState transport{gateway.settings(), services};
   VAROLib lib{transport};
 };
 

@@ -12,6 +12,7 @@
 
 #include "WidgetLookup.h"
 #include "client/ClientContext.h"
+#include "common/CoreServices.h"
 #include "controller/AppDelegate.h"
 #include "controller/CommandButtons.h"
 #include "controller/IdleClock.h"

@@ -108,9 +108,9 @@ class DepCertTest : public QObject {
     QStringList events;
     RecordingDelegate controller(&events);
     QVERIFY(showWindow(controller));
-    LogCapture log;
+    LogCapture log(testContext().services().log());
     Recorder recorder;
-    auto *dialog = new DepCertWindowController(controller.window());
+    auto *dialog = new DepCertWindowController(testContext().services().log(), controller.window());
     dialog->setDelegate(&recorder);
     dialog->setSelectMode("M");
     dialog->setBrowsersInfo({record(kSafari, "Safari", false),
@@ -143,7 +143,7 @@ class DepCertTest : public QObject {
     RecordingDelegate controller(&events);
     QVERIFY(showWindow(controller));
     Recorder recorder;
-    auto *dialog = new DepCertWindowController(controller.window());
+    auto *dialog = new DepCertWindowController(testContext().services().log(), controller.window());
     dialog->setDelegate(&recorder);
     dialog->setSelectMode("S");
     dialog->setBrowsersInfo(
@@ -167,7 +167,7 @@ class DepCertTest : public QObject {
     RecordingDelegate controller(&events);
     QVERIFY(showWindow(controller));
     Recorder recorder;
-    auto *dialog = new DepCertWindowController(controller.window());
+    auto *dialog = new DepCertWindowController(testContext().services().log(), controller.window());
     dialog->setDelegate(&recorder);
     dialog->setSelectMode("X");
     dialog->setBrowsersInfo({record(kChrome, "Chrome", false), record(kFirefox, "Firefox", false)});
@@ -187,7 +187,7 @@ class DepCertTest : public QObject {
     QCOMPARE(codes, QList<int>{0});
     QVERIFY(recorder.received.isEmpty());
 
-    auto *empty = new DepCertWindowController(controller.window());
+    auto *empty = new DepCertWindowController(testContext().services().log(), controller.window());
     empty->setSelectMode("S");
     controller.sheets().beginSheet(empty, {});
     QVERIFY(QTest::qWaitForWindowExposed(empty));
@@ -354,7 +354,7 @@ class DepCertTest : public QObject {
     std::optional<CertInfo> record;
     QCOMPARE(f.lib().renewCert(f.cn, f.pfx, kPfxPassword, &cert, &record, &err), 0);
     const QString renewed = f.home.file("Desktop/VARO/renewed.pfx");
-    QCOMPARE(RSAUtility().savePfxFile(*cert, renewed, kPfxPassword), 0);
+    QCOMPARE(RSAUtility(testContext().services()).savePfxFile(*cert, renewed, kPfxPassword), 0);
 
     answerer.clear();
     f.flow.replaceRenewed(renewed, kPfxPassword);

@@ -378,7 +378,7 @@ class DesktopTest : public QObject {
   }
 
   void qtOwnTextsInTraditionalChinese() {
-    QVERIFY(QtTranslations::install(qApp));
+    QVERIFY(QtTranslations::install(testContext().services().log(), qApp));
     QVERIFY(QCoreApplication::translate("QFileDialog", "Look in:") != QStringLiteral("Look in:"));
   }
 

@@ -17,6 +17,7 @@
 
 #include "checks/QORBirthdayWindow.h"
 #include "checks/UserAgreementWindowController.h"
+#include "common/CoreServices.h"
 #include "common/RegexText.h"
 #include "dialogs/ChgPfxPwdWindowController.h"
 #include "dialogs/LoadPfxWindowController.h"
@@ -138,7 +139,7 @@ class DialogsTest : public QObject {
 
   void saveStartsAtHomeWhenNoPathIsGiven() {
     TempHome home;
-    SavePfxWindowController dialog;
+    SavePfxWindowController dialog{services};
     dialog.pfxFilePath = QString("   ");
     dialog.windowDidLoad();
     QCOMPARE(dialog.lblPfxFilePath()->text(), home.path() + "/cert.pfx");
@@ -177,7 +178,7 @@ class DialogsTest : public QObject {
     QFETCH(QString, message);
     TempHome home;
     SaveRecorder delegate;
-    SavePfxWindowController dialog;
+    SavePfxWindowController dialog{services};
     dialog.delegate = &delegate;
     dialog.b64Cert = alice.b64Cert;
     dialog.b64PrivateKey = alice.key;
@@ -199,10 +200,10 @@ class DialogsTest : public QObject {
   void saveWithForeignKeyKeepsOldFileAndSheetOpen() {
     TempHome home;
     const QString path = home.file("cert.pfx");
-    QVERIFY(RSAUtility().savePfxFile(bob.b64Cert, bob.key, path, "Old-pass1") == 0);
+    QVERIFY(RSAUtility(services).savePfxFile(bob.b64Cert, bob.key, path, "Old-pass1") == 0);
     const QByteArray before = bytesOf(path);
     SaveRecorder delegate;
-    SavePfxWindowController dialog;
+    SavePfxWindowController dialog{services};
     dialog.delegate = &delegate;
     dialog.b64Cert = alice.b64Cert;
     dialog.b64PrivateKey = bob.key;  // belongs to another certificate
@@ -223,7 +224,7 @@ class DialogsTest : public QObject {
   void saveSucceedsAndTellsTheDelegate() {
     TempHome home;
     SaveRecorder delegate;
-    SavePfxWindowController dialog;
+    SavePfxWindowController dialog{services};
     dialog.delegate = &delegate;
     dialog.b64Cert = alice.b64Cert;
     dialog.b64PrivateKey = alice.key;
@@ -237,12 +238,12 @@ class DialogsTest : public QObject {
     QCOMPARE(delegate.calls, QStringList{home.path() + "/Cert|mine.pfx"});
     QCOMPARE(finished.value(0).value(0).toInt(), 1);
     std::optional<CertInfo> info;
-    QCOMPARE(RSAUtility().loadPfx(home.file("Cert/mine.pfx"), "pw", &info), 0);
+    QCOMPARE(RSAUtility(services).loadPfx(home.file("Cert/mine.pfx"), "pw", &info), 0);
   }
 
   void browsingKeepsFileNameForFolders() {
     TempHome home;
-    SavePfxWindowController dialog;
+    SavePfxWindowController dialog{services};
     dialog.pfxFileName = QString("mine.pfx");
     dialog.windowDidLoad();
     dialog.fileChooser = [&](QWidget *, const FileChoice &) {
@@ -286,9 +287,9 @@ class DialogsTest : public QObject {
     QFETCH(QString, message);
     TempHome home;
     const QString path = home.file("a.pfx");
-    QCOMPARE(RSAUtility().savePfxFile(alice.b64Cert, alice.key, path, "Pw-12345"), 0);
+    QCOMPARE(RSAUtility(services).savePfxFile(alice.b64Cert, alice.key, path, "Pw-12345"), 0);
     LoadRecorder delegate;
-    LoadPfxWindowController dialog;
+    LoadPfxWindowController dialog{services};
     dialog.delegate = &delegate;
     dialog.pfxFilePath = path;
     dialog.certHashToCmp = hash;
@@ -309,7 +310,7 @@ class DialogsTest : public QObject {
 
   void loadOfHomeFolderFailsAtFormatCheck() {
     TempHome home;
-    LoadPfxWindowController dialog;
+    LoadPfxWindowController dialog{services};
     dialog.windowDidLoad();
     QCOMPARE(dialog.lblPfxFilePath()->text(), home.path());
     ErrorAnswerer answers;
@@ -343,9 +344,9 @@ class DialogsTest : public QObject {
     QFETCH(QString, message);
     TempHome home;
     const QString path = home.file("a.pfx");
-    QCOMPARE(RSAUtility().savePfxFile(alice.b64Cert, alice.key, path, "Pw-12345"), 0);
+    QCOMPARE(RSAUtility(services).savePfxFile(alice.b64Cert, alice.key, path, "Pw-12345"), 0);
     const QByteArray before = bytesOf(path);
-    ChgPfxPwdWindowController dialog;
+    ChgPfxPwdWindowController dialog{services};
     dialog.pfxFilePath = path;
     dialog.policy.pfxPwdMinLen = 8;
     dialog.windowDidLoad();
@@ -363,7 +364,7 @@ class DialogsTest : public QObject {
   void changePasswordMissingFileAndSuccess() {
     TempHome home;
     ChangeRecorder delegate;
-    ChgPfxPwdWindowController dialog;
+    ChgPfxPwdWindowController dialog{services};
     dialog.delegate = &delegate;
     dialog.pfxFilePath = home.file("missing.pfx");
     dialog.windowDidLoad();
@@ -371,7 +372,7 @@ class DialogsTest : public QObject {
     dialog.btnOkOnClick();
     QCOMPARE(answers.messages, QStringList{"無法讀取憑證，請確認您的憑證路徑正確並具備讀取權限"});
     const QString path = home.file("a.pfx");
-    QCOMPARE(RSAUtility().savePfxFile(alice.b64Cert, alice.key, path, "Pw-12345"), 0);
+    QCOMPARE(RSAUtility(services).savePfxFile(alice.b64Cert, alice.key, path, "Pw-12345"), 0);
     dialog.pfxFilePath = path;
     dialog.txtOldPwd()->setText("Pw-12345");
     dialog.txtNewPwd()->setText("New-pass9");
@@ -379,8 +380,8 @@ class DialogsTest : public QObject {
     dialog.btnOkOnClick();
     QCOMPARE(delegate.calls, QStringList{path});
     std::optional<CertInfo> info;
-    QCOMPARE(RSAUtility().loadPfx(path, "New-pass9", &info), 0);
-    QCOMPARE(RSAUtility().loadPfx(path, "Pw-12345", &info), 52303);
+    QCOMPARE(RSAUtility(services).loadPfx(path, "New-pass9", &info), 0);
+    QCOMPARE(RSAUtility(services).loadPfx(path, "Pw-12345", &info), 52303);
   }
 
   // The proposed path's folder and name, a dialog that saves, no process working folder.
@@ -402,7 +403,7 @@ class DialogsTest : public QObject {
         rejectText = dialog->labelText(QFileDialog::Reject);
         dialog->reject();
       });
-      SavePfxWindowController sheet;
+      SavePfxWindowController sheet{services};
       sheet.fileChooser = [&](QWidget *parent, const FileChoice &choice) {
         seen = choice;
         return chooseWithFileDialog(parent, choice);
@@ -431,10 +432,10 @@ class DialogsTest : public QObject {
   void replacingAFileIsAskedFirst() {
     TempHome home;
     const QString path = home.file("mine.pfx");
-    QCOMPARE(RSAUtility().savePfxFile(bob.b64Cert, bob.key, path, "pw"), 0);
+    QCOMPARE(RSAUtility(services).savePfxFile(bob.b64Cert, bob.key, path, "pw"), 0);
     const QByteArray before = bytesOf(path);
     SaveRecorder delegate;
-    SavePfxWindowController sheet;
+    SavePfxWindowController sheet{services};
     sheet.delegate = &delegate;
     sheet.b64Cert = alice.b64Cert;
     sheet.b64PrivateKey = alice.key;
@@ -461,7 +462,7 @@ class DialogsTest : public QObject {
     }
     QCOMPARE(delegate.calls, QStringList{home.path() + "|mine.pfx"});
     std::optional<CertInfo> info;
-    QCOMPARE(RSAUtility().loadPfx(path, "pw2", &info), 0);
+    QCOMPARE(RSAUtility(services).loadPfx(path, "pw2", &info), 0);
     QCOMPARE(info->value("cn"), QString("AB12345678-00"));
   }
 
@@ -501,9 +502,9 @@ class DialogsTest : public QObject {
   // the sheet's default button.
   void everyFieldIsNamedAndEnterPressesTheDefault() {
     TempHome home;
-    SavePfxWindowController save;
-    LoadPfxWindowController load;
-    ChgPfxPwdWindowController change;
+    SavePfxWindowController save{services};
+    LoadPfxWindowController load{services};
+    ChgPfxPwdWindowController change{services};
     QORBirthdayWindow identity;
     UserAgreementWindowController agreement;
     agreement.chkAgree()->setChecked(true);
@@ -604,6 +605,7 @@ class DialogsTest : public QObject {
   }
 
  private:
+  CoreServices services;
   QTemporaryDir keys;
   Issued alice;
   Issued bob;

@@ -99,7 +99,8 @@ class FlowsTest : public QObject {
     const QString b64 =
         QString::fromLatin1(runOpenssl({"x509", "-in", cert, "-outform", "DER"}).out.toBase64());
     const QString path = home_->file("other.pfx");
-    RSAUtility().savePfxFile(b64, QString::fromUtf8(keyFile.readAll()), path, kPfxPassword);
+    RSAUtility(testContext().services())
+        .savePfxFile(b64, QString::fromUtf8(keyFile.readAll()), path, kPfxPassword);
     return path;
   }
   QString applyWholly() {
@@ -322,7 +323,7 @@ class FlowsTest : public QObject {
     agree();
     const QString other = otherSerialFile(cn);
     std::optional<CertInfo> oldInfo;
-    QCOMPARE(RSAUtility().loadPfx(old, kPfxPassword, &oldInfo), 0);
+    QCOMPARE(RSAUtility(testContext().services()).loadPfx(old, kPfxPassword, &oldInfo), 0);
     const QString kept = home_->file("Desktop/VARO/mine." + oldInfo->value("serial") + ".pfx");
     sheets_->expect("LoadPfxWindowController", [this, old, other](QDialog *d) {
       auto *sheet = static_cast<LoadPfxWindowController *>(d);
@@ -393,8 +394,8 @@ class FlowsTest : public QObject {
     QTRY_VERIFY(sheets_->done() && !app_->currentSheet());
     QTRY_COMPARE(alerts_->bodies(), QStringList{"密碼變更完成"});
     std::optional<CertInfo> info;
-    QCOMPARE(RSAUtility().loadPfx(path, kNewPassword, &info), 0);
-    QCOMPARE(RSAUtility().loadPfx(path, kPfxPassword, &info), 52303);
+    QCOMPARE(RSAUtility(testContext().services()).loadPfx(path, kNewPassword, &info), 0);
+    QCOMPARE(RSAUtility(testContext().services()).loadPfx(path, kPfxPassword, &info), 52303);
     QCOMPARE(testContext().gateway().getCurrentPfxFilePwd(), std::optional<QString>(kNewPassword));
     QCOMPARE(app_->doQryClntCertInfo(QString(), true), 0);  // read with the held password
   }

@@ -153,7 +153,7 @@ class MessagesTest : public QObject {
     QStringList events;
     RecordingDelegate delegate(&events);
     QVERIFY(showWindow(delegate));
-    LogCapture log;
+    LogCapture log(testContext().services().log());
     auto *sheet = new QDialog(delegate.window());
     QList<int> received;
     delegate.sheets().beginSheet(sheet, [&](int returnCode) { received << returnCode; });

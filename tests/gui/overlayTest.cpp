@@ -9,9 +9,11 @@
 #include <thread>
 
 #include "GuiTestSupport.h"
+#include "common/BlockingWork.h"
 #include "common/TransportState.h"
 #include "controller/OffThreadRunner.h"
 #include "gateway/VAROLib.h"
+#include "support/LogCapture.h"
 #include "support/TestHttpsServer.h"
 #include "ui/BackgroundColorButton.h"
 #include "ui/UserInterfaceUtility.h"
@@ -191,6 +193,24 @@ class OverlayTest : public QObject {
     QCOMPARE(overlapped.load(), 0);
     QVERIFY(server.requests().back().path.endsWith(QStringLiteral("iAmAlive")));
     testContext().transport().reset();  // the kept connection would hold the server's worker
+  }
+
+  // A step's own slow steps run where it runs, on the worker, without going through the
+  // runner again.
+  void nestedStepStaysOnTheWorker() {
+    QStringList events;
+    RecordingDelegate delegate(&events);
+    QVERIFY(showWindow(delegate));
+    LogCapture log(testContext().services().log());
+    const BlockingWork &work = testContext().services().work();
+    std::thread::id outer, inner;
+    work.run([&] {
+      outer = std::this_thread::get_id();
+      work.run([&] { inner = std::this_thread::get_id(); });
+    });
+    QVERIFY(outer != std::this_thread::get_id());
+    QVERIFY(inner == outer);
+    QVERIFY(!log.contains("nested blocking work runs in place"));
   }
 };
 

@@ -62,12 +62,14 @@ class ValidityTest : public QObject {
     QFile file(pfx);
     QVERIFY(file.open(QIODevice::WriteOnly) && file.write("not read here") > 0);
     file.close();
-    const QDateTime notAfter = QDateTime::currentDateTime().addDays(20).addSecs(3600);
+    // Twenty calendar days ahead at any hour of the run: an hour past now crosses midnight
+    // late in the evening.
+    const QDateTime notAfter(QDate::currentDate().addDays(20), QTime(23, 59, 59));
     CertInfo info{
         {"cn", "A123456789-00-00"},      {"serial", "1234AB"},
         {"issuer", "CN=Test Root"},      {"certHash", "AA"},
         {"notBefore", "20261215000000"}, {"notAfter", notAfter.toString("yyyyMMddHHmmss")}};
-    recordCertificate(pfx, info);
+    recordCertificate(testContext().services().log(), pfx, info);
 
     QStringList events;
     RecordingDelegate d(&events);
@@ -101,15 +103,16 @@ class ValidityTest : public QObject {
     QFile file(pfx);
     QVERIFY(file.open(QIODevice::WriteOnly) && file.write("bytes") > 0);
     file.close();
-    recordCertificate(pfx, {{"cn", "A123456789-00-00"},
-                            {"certHash", "AA"},
-                            {"notAfter", kNotAfter.toString("yyyyMMddHHmmss")}});
+    recordCertificate(testContext().services().log(), pfx,
+                      {{"cn", "A123456789-00-00"},
+                       {"certHash", "AA"},
+                       {"notAfter", kNotAfter.toString("yyyyMMddHHmmss")}});
     const auto notes = [&log] {
       QFile f(log);
       return f.open(QIODevice::ReadOnly) ? f.readAll().count('\n') : 0;
     };
     for (const int daysBefore : {20, 20, 19, 13, 13}) {
-      ReminderTimer timer;  // a fresh start each time
+      ReminderTimer timer(testContext().services().log());  // a fresh start each time
       timer.setClock([&] { return kNotAfter.addDays(-daysBefore).addSecs(-60); });
       timer.check();
     }

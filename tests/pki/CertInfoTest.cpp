@@ -5,6 +5,7 @@
 #include <QTimeZone>
 
 #include "TestPki.h"
+#include "common/CoreServices.h"
 #include "pki/CertInfoBuilder.h"
 #include "pki/RSAUtility.h"
 #include "support/OpensslCli.h"
@@ -12,7 +13,8 @@
 using namespace testpki;
 
 namespace {
-const RSAUtility rsa;
+CoreServices services;
+const RSAUtility rsa(services);
 
 EVP_PKEY *sharedKey() {
   return Chain::get().otherKey.get();

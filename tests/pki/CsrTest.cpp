@@ -7,6 +7,7 @@
 #include <QRegularExpression>
 
 #include "TestPki.h"
+#include "common/CoreServices.h"
 #include "common/FileStore.h"
 #include "common/ResultCodes.h"
 #include "pki/RSAUtility.h"
@@ -15,6 +16,7 @@
 #include "support/TempHome.h"
 
 namespace {
+CoreServices services;
 const QString kKeyFileFilter = QStringLiteral("[0-9]{17}\\.p8");
 
 QStringList keyFileNames() {
@@ -34,7 +36,7 @@ TEST(Csr, RefusesBadNamesBeforeMakingAnyKey) {
   const QString cases[] = {QString(""), QStringLiteral("Ab\u00e9"), QString(65, u'A')};
   for (const QString &cn : cases) {
     std::optional<QString> csr, key;
-    EXPECT_EQ(RSAUtility().createCSR(cn, 2048, &csr, &key), rc::kCsrEmptyName) << cn.size();
+    EXPECT_EQ(RSAUtility(services).createCSR(cn, 2048, &csr, &key), rc::kCsrEmptyName) << cn.size();
     EXPECT_FALSE(csr.has_value());
     EXPECT_FALSE(key.has_value());
   }
@@ -45,7 +47,7 @@ TEST(Csr, RefusesKeyLengthsOpenSslCannotUse) {
   TempHome home;
   for (const int32_t bits : {0, -2048, 256, 16385}) {
     std::optional<QString> csr, key;
-    EXPECT_EQ(RSAUtility().createCSR("AB12345678", bits, &csr, &key), rc::kCsrKeyGeneration)
+    EXPECT_EQ(RSAUtility(services).createCSR("AB12345678", bits, &csr, &key), rc::kCsrKeyGeneration)
         << bits;
     EXPECT_FALSE(csr || key);
   }
@@ -56,7 +58,7 @@ TEST(Csr, RefusesKeyLengthsOpenSslCannotUse) {
 TEST(Csr, RequestAndKeyFileAsOpensslReadsThem) {
   TempHome home;
   std::optional<QString> csr, key;
-  ASSERT_EQ(RSAUtility().createCSR("AB12345678", 2048, &csr, &key), rc::kOk);
+  ASSERT_EQ(RSAUtility(services).createCSR("AB12345678", 2048, &csr, &key), rc::kOk);
   ASSERT_TRUE(csr && key);
   EXPECT_TRUE(csr->startsWith("-----BEGIN CERTIFICATE REQUEST-----\n"));
   EXPECT_TRUE(csr->endsWith("-----END CERTIFICATE REQUEST-----\n"));
@@ -113,7 +115,7 @@ TEST(Csr, NeverReplacesAnExistingKeyFile) {
     writeFile(FileStore::privateKeyFolder() + "/" + name, taken.value(name));
   }
   std::optional<QString> csr, key;
-  ASSERT_EQ(RSAUtility().createCSR("AB12345678", 512, &csr, &key), rc::kOk);
+  ASSERT_EQ(RSAUtility(services).createCSR("AB12345678", 512, &csr, &key), rc::kOk);
   const QStringList names = keyFileNames();
   ASSERT_EQ(names.size(), taken.size() + 1);
   for (const QString &name : names) {
@@ -131,7 +133,7 @@ TEST(Csr, KeyFileThatCannotBeWrittenFailsTheRequest) {
   const int code = ChildProcess::run([] {
     ChildProcess::limitFileSize(100);
     std::optional<QString> csr, key;
-    const int32_t result = RSAUtility().createCSR("AB12345678", 1024, &csr, &key);
+    const int32_t result = RSAUtility(services).createCSR("AB12345678", 1024, &csr, &key);
     return result == rc::kCsrKeyGeneration && !csr ? 0 : 1;
   });
   EXPECT_EQ(code, 0);
@@ -142,7 +144,7 @@ TEST(Csr, LongestAcceptedName) {
   TempHome home;
   std::optional<QString> csr, key;
   const QString cn(64, u'Z');
-  ASSERT_EQ(RSAUtility().createCSR(cn, 1024, &csr, &key), rc::kOk);
+  ASSERT_EQ(RSAUtility(services).createCSR(cn, 1024, &csr, &key), rc::kOk);
   const auto text =
       runOpenssl({"req", "-noout", "-subject", "-nameopt", "RFC2253"}, csr->toLatin1());
   EXPECT_EQ(QString::fromLatin1(text.out).trimmed(), "subject=CN=" + cn);

@@ -6,6 +6,7 @@
 #include <QFileInfo>
 
 #include "TestPki.h"
+#include "common/CoreServices.h"
 #include "common/ResultCodes.h"
 #include "pki/RSAUtility.h"
 #include "support/OpensslCli.h"
@@ -15,6 +16,8 @@ const QString kPassword = "Pässwörd密碼1";
 
 class Pkcs12OlderPassword : public ::testing::Test {
  protected:
+  CoreServices services;
+
   // A file the older way, as older tools wrote them (RC2 certificates, triple-DES key).
   QString exportOlder(const QString &password) {
     const auto &chain = testpki::Chain::get();
@@ -47,13 +50,14 @@ TEST_F(Pkcs12OlderPassword, OpensWithThePasswordAsTypedAndIsNeverRewritten) {
   const QDateTime modified = QFileInfo(pfx).lastModified();
 
   std::optional<CertInfo> info;
-  ASSERT_EQ(RSAUtility().loadPfx(pfx, kPassword, &info), rc::kOk);
+  ASSERT_EQ(RSAUtility(services).loadPfx(pfx, kPassword, &info), rc::kOk);
   EXPECT_EQ(info->value("cn"), "AB12345678-00");
   std::optional<QString> b64Cert, b64P12;
-  EXPECT_EQ(RSAUtility().loadPfx(pfx, kPassword, &b64Cert, &b64P12, &info), rc::kOk);
+  EXPECT_EQ(RSAUtility(services).loadPfx(pfx, kPassword, &b64Cert, &b64P12, &info), rc::kOk);
   EXPECT_TRUE(b64Cert && b64P12);
-  EXPECT_EQ(RSAUtility().loadPfx(pfx, "Pässwörd密碼2", &info), rc::kPfxWrongPassword);
-  EXPECT_EQ(RSAUtility().loadPfx(pfx, "Pa\u0308sswo\u0308rd密碼1", &info), rc::kPfxWrongPassword);
+  EXPECT_EQ(RSAUtility(services).loadPfx(pfx, "Pässwörd密碼2", &info), rc::kPfxWrongPassword);
+  EXPECT_EQ(RSAUtility(services).loadPfx(pfx, "Pa\u0308sswo\u0308rd密碼1", &info),
+            rc::kPfxWrongPassword);
   EXPECT_EQ(bytes(pfx), before);
   EXPECT_EQ(QFileInfo(pfx).lastModified(), modified);
 }
@@ -62,13 +66,13 @@ TEST_F(Pkcs12OlderPassword, SignsAndChangesPasswordToTheStandardForm) {
   const QString pfx = exportOlder(kPassword);
   ossl::Pkcs12Ptr p12;
   std::optional<CertInfo> info;
-  ASSERT_EQ(RSAUtility().loadPfx(pfx, kPassword, &p12, &info), rc::kOk);
+  ASSERT_EQ(RSAUtility(services).loadPfx(pfx, kPassword, &p12, &info), rc::kOk);
   std::optional<QByteArray> sign;
-  EXPECT_EQ(RSAUtility().signPKCS7(p12.get(), kPassword, "renewal", &sign), rc::kOk);
+  EXPECT_EQ(RSAUtility(services).signPKCS7(p12.get(), kPassword, "renewal", &sign), rc::kOk);
   EXPECT_TRUE(sign && !sign->isEmpty());
 
   // A file we write keeps the standard derivation: openssl opens it with the UTF-8 text.
-  ASSERT_EQ(RSAUtility().changePwd(pfx, kPassword, "Nëw密碼2"), rc::kOk);
+  ASSERT_EQ(RSAUtility(services).changePwd(pfx, kPassword, "Nëw密碼2"), rc::kOk);
   const QString typed = writeFile(dir.filePath("new.pass"), QString("Nëw密碼2").toUtf8() + "\n");
   EXPECT_EQ(
       runOpenssl({"pkcs12", "-legacy", "-noout", "-in", pfx, "-passin", "file:" + typed}).exitCode,

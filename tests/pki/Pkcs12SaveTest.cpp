@@ -7,6 +7,7 @@
 #include <QRegularExpression>
 
 #include "TestPki.h"
+#include "common/CoreServices.h"
 #include "common/FileStore.h"
 #include "common/ResultCodes.h"
 #include "pki/CertInfoBuilder.h"
@@ -59,7 +60,8 @@ class Pkcs12Save : public ::testing::Test {
  protected:
   const Chain &pki = Chain::get();
   TempHome home;
-  RSAUtility rsa;
+  CoreServices services;
+  RSAUtility rsa{services};
   QString pfx = home.file("cert.pfx");
 
   void addKeyFile(const QString &name, const QByteArray &content) {

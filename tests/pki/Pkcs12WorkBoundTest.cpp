@@ -5,6 +5,7 @@
 #include <QFile>
 
 #include "TestPki.h"
+#include "common/CoreServices.h"
 #include "common/ResultCodes.h"
 #include "pki/RSAUtility.h"
 #include "support/TempHome.h"
@@ -12,6 +13,7 @@
 using namespace testpki;
 
 namespace {
+CoreServices services;
 const QByteArray kPassword = "Secret-1";
 constexpr int kOverBound = 1000001;
 
@@ -79,7 +81,8 @@ TEST(Pkcs12WorkBound, RefusedBeforeTheWorkIsDone) {
     file.write(build(c.plan));
     file.close();
     std::optional<CertInfo> info;
-    EXPECT_EQ(RSAUtility().loadPfx(path, QString::fromUtf8(kPassword), &info), c.code) << c.what;
+    EXPECT_EQ(RSAUtility(services).loadPfx(path, QString::fromUtf8(kPassword), &info), c.code)
+        << c.what;
   }
 }
 }  // namespace

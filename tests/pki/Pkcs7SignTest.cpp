@@ -3,6 +3,7 @@
 #include <QFile>
 
 #include "TestPki.h"
+#include "common/CoreServices.h"
 #include "common/ResultCodes.h"
 #include "pki/RSAUtility.h"
 #include "support/OpensslCli.h"
@@ -17,7 +18,8 @@ class Pkcs7Sign : public ::testing::Test {
  protected:
   const Chain &pki = Chain::get();
   TempHome home;
-  RSAUtility rsa;
+  CoreServices services;
+  RSAUtility rsa{services};
   QString pfx = home.file("cert.pfx");
 
   void SetUp() override {

@@ -3,10 +3,12 @@
 #include <QRegularExpression>
 #include <random>
 
+#include "common/CoreServices.h"
 #include "pki/RSAUtility.h"
 
 namespace {
-const RSAUtility rsa;
+CoreServices services;
+const RSAUtility rsa(services);
 
 TEST(SubjectName, Comparison) {
   struct Case {

@@ -9,16 +9,16 @@ struct LogCapture::State {
   QStringList lines;
 };
 
-LogCapture::LogCapture() : state_(new State) {
+LogCapture::LogCapture(SystemLog &log) : log_(log), state_(new State) {
   State *state = state_;
-  SystemLog::setSink([state](const QString &line) {
+  log_.setSink([state](const QString &line) {
     QMutexLocker lock(&state->mutex);
     state->lines << line;
   });
 }
 
 LogCapture::~LogCapture() {
-  SystemLog::setSink({});
+  log_.setSink({});
   delete state_;
 }
 

@@ -3,15 +3,21 @@
 #include <QString>
 #include <QStringList>
 
-// Collects the system log's lines for the lifetime of the object.
+class SystemLog;
+
+// Collects the lines of one system log (a client context's) for the lifetime of the object.
 class LogCapture {
  public:
-  LogCapture();
+  explicit LogCapture(SystemLog &log);
   ~LogCapture();
+  LogCapture(const LogCapture &) = delete;
+  LogCapture &operator=(const LogCapture &) = delete;
+
   QStringList lines() const;
   bool contains(const QString &text) const;
 
  private:
   struct State;
+  SystemLog &log_;
   State *state_;
 };

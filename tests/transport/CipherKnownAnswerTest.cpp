@@ -1,6 +1,7 @@
 // Known answers made by the openssl command line, not by our code.
 #include <gtest/gtest.h>
 
+#include "common/CoreServices.h"
 #include "common/GatewaySettings.h"
 #include "common/TransportState.h"
 #include "pki/RSAUtility.h"
@@ -26,8 +27,9 @@ class CipherKnownAnswer : public ::testing::Test {
     return r.out;
   }
 
+  CoreServices services;
   GatewaySettings settings;
-  TransportState transport{settings};
+  TransportState transport{settings, services};
 };
 
 TEST_F(CipherKnownAnswer, AesMatchesOpensslUnderFixedIv) {

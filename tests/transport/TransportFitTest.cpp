@@ -9,9 +9,9 @@
 
 #include "PeerCipher.h"
 #include "common/CommonUtility.h"
+#include "common/CoreServices.h"
 #include "common/GatewaySettings.h"
 #include "common/HttpSession.h"
-#include "common/LastFailure.h"
 #include "common/TransportState.h"
 #include "gateway/VAROLib.h"
 #include "support/TempHome.h"
@@ -60,8 +60,9 @@ class TransportFit : public ::testing::Test {
   TempHome home;
   TestHttpsServer server{
       [this](const TestHttpsServer::Request &r) { return documentAnswer(r, server.port()); }};
+  CoreServices services;
   GatewaySettings settings;
-  TransportState transport{settings};
+  TransportState transport{settings, services};
   CommonUtility util{transport};
 };
 
@@ -171,8 +172,8 @@ TEST(TransportCause, SilentPeerTimesOut) {
   HttpSession::Request request;
   request.url = "https://127.0.0.1:" + QByteArray::number(ntohs(address.sin_port)) + "/x";
   request.timeoutSeconds = 1;
-  LastFailure::clear();
-  EXPECT_FALSE(session.send(request));
-  EXPECT_EQ(LastFailure::take(), (Failure{FailureCause::TimedOut, "127.0.0.1"}));
+  Failure why;
+  EXPECT_FALSE(session.send(request, &why));
+  EXPECT_EQ(why, (Failure{FailureCause::TimedOut, "127.0.0.1"}));
   close(listener);
 }

@@ -5,6 +5,7 @@
 
 #include "PeerCipher.h"
 #include "common/CommonUtility.h"
+#include "common/CoreServices.h"
 #include "common/GatewaySettings.h"
 #include "common/TransportState.h"
 #include "gateway/VAROLib.h"
@@ -49,8 +50,9 @@ class Transport : public ::testing::Test {
 
   TestHttpsServer server{nullptr};
   std::optional<PeerCipher> peer = PeerCipher::fromPemFile(TestKeys::get().gatewayPrivate);
+  CoreServices services;
   GatewaySettings settings;
-  TransportState transport{settings};
+  TransportState transport{settings, services};
   VAROLib lib{transport};
 };
 
@@ -77,7 +79,7 @@ TEST_F(Transport, PublicKeyPostBeforeSignIn) {
   EXPECT_FALSE(req.body.contains('+') || req.body.contains('/'));
 
   std::optional<QString> code, msg;
-  ASSERT_TRUE(CommonUtility().getXmlDoc(out, &code, &msg));
+  ASSERT_TRUE(CommonUtility(services).getXmlDoc(out, &code, &msg));
   EXPECT_EQ(code, QString("1"));
   EXPECT_EQ(msg, QString("密碼錯誤，請重新輸入"));
 }
@@ -92,7 +94,8 @@ TEST_F(Transport, SessionPostUsesSessionUrlAndAes) {
   EXPECT_EQ(req.path, "/KVETH/api/SID:S42/getFnStatus");
   EXPECT_EQ(plainAes(req.form["cn"]), "A123456789-00");
   EXPECT_EQ(plainPub(req.form["osType"]), "MacOS");  // the platform tag stays public-key
-  EXPECT_EQ(CommonUtility().getXPathValue(CommonUtility().getXmlDoc(out).get(), "//Root/fnStatus"),
+  EXPECT_EQ(CommonUtility(services).getXPathValue(CommonUtility(services).getXmlDoc(out).get(),
+                                                  "//Root/fnStatus"),
             "10");
 }
 
@@ -161,7 +164,7 @@ TEST_F(Transport, UnreadableRepliesAreAnswersWithoutText) {
     std::optional<QString> out;
     EXPECT_EQ(lib.httpAesEncPost("getFnStatus", ParamMap{{"cn", "x"}}, &out), 0) << c.name;
     std::optional<QString> code;
-    CommonUtility().getXmlDoc(out, &code, nullptr);
+    CommonUtility(services).getXmlDoc(out, &code, nullptr);
     EXPECT_NE(code.value_or("none"), "0") << c.name;
   }
 }
@@ -171,13 +174,13 @@ TEST_F(Transport, NotXmlReplyGivesNoCode) {
   std::optional<QString> out, code;
   EXPECT_EQ(lib.httpPubKeyEncPost("getSysCfg", ParamMap{{"version", "1.0"}}, &out), 0);
   EXPECT_EQ(out, QString("this is not xml"));
-  EXPECT_FALSE(CommonUtility().getXmlDoc(out, &code, nullptr));
+  EXPECT_FALSE(CommonUtility(services).getXmlDoc(out, &code, nullptr));
   EXPECT_FALSE(code.has_value());
 }
 
 TEST_F(Transport, LogHoldsNoPlainValue) {
   replyWith("<Root><rtnCode>0</rtnCode><aeskey>" + kAesKey + "</aeskey></Root>", false);
-  LogCapture log;
+  LogCapture log(services.log());
   std::optional<QString> out;
   lib.httpPubKeyEncPost("doLogin", ParamMap{{"id", "Q199988877"}, {"pwd", "Secret-Pa55"}}, &out);
   EXPECT_TRUE(log.contains("begin http"));
@@ -190,11 +193,13 @@ TEST_F(Transport, LogHoldsNoPlainValue) {
 }
 
 TEST(HttpExchange, FormBodyAndMethods) {
-  EXPECT_EQ(CommonUtility().getHttpSendData(std::nullopt), QString(""));
-  EXPECT_EQ(CommonUtility().getHttpSendData(ParamMap{{"a", ""}, {"b", "x+/="}}), "a=&b=x%2B%2F%3D");
+  CoreServices services;
+  EXPECT_EQ(CommonUtility(services).getHttpSendData(std::nullopt), QString(""));
+  EXPECT_EQ(CommonUtility(services).getHttpSendData(ParamMap{{"a", ""}, {"b", "x+/="}}),
+            "a=&b=x%2B%2F%3D");
   std::optional<QByteArray> out;
   GatewaySettings settings;
-  TransportState transport(settings);
+  TransportState transport(settings, services);
   const CommonUtility util(transport);
   EXPECT_EQ(util.httpConnect("https://127.0.0.1:1/", "PUT", std::nullopt, &out), 1);
   EXPECT_EQ(util.httpConnect("http://127.0.0.1:1/", "GET", std::nullopt, &out), 1);

@@ -3,8 +3,10 @@
 #include <QStringDecoder>
 
 #include "common/CommonUtility.h"
+#include "common/CoreServices.h"
 #include "common/ResultCodes.h"
 #include "common/SystemLog.h"
+#include "common/TransportState.h"
 #include "deployment/core/BrowserSelection.h"
 #include "deployment/core/DeploymentPage.h"
 #include "deployment/core/DeploymentPageFile.h"
@@ -24,6 +26,10 @@ QStringList identifiersOf(const BrowserInfoList &browsers) {
 
 BrowserDeployment::BrowserDeployment(DeploymentGateway &lib, const ApplicationRegistry &registry)
     : lib_(lib), registry_(registry) {}
+
+CoreServices &BrowserDeployment::services() const {
+  return lib_.transport().services();
+}
 
 BrowserInfoList BrowserDeployment::getDefaultSelectedBrowserInfo() {
   const auto selected = lib_.getSysCfg(QStringLiteral("depCert.selectedBrowser"));
@@ -58,7 +64,7 @@ void BrowserDeployment::installIntoStores(const QString &pfxFilePath, const QStr
                                           const BrowserInfoList &browsers) {
   if (!stores_) return;
   std::optional<CertInfo> record;
-  if (RSAUtility().loadPfx(pfxFilePath, pfxFilePwd, &record) != rc::kOk) return;
+  if (RSAUtility(services()).loadPfx(pfxFilePath, pfxFilePwd, &record) != rc::kOk) return;
   storeReport_ = stores_->install(pfxFilePath, pfxFilePwd, identifiersOf(browsers));
 }
 
@@ -68,28 +74,31 @@ int32_t BrowserDeployment::deployPage(const QString &pfxFilePath, const QString 
   if (!pageTemplate) return rc::kNoAnswer;
   std::optional<QString> b64Cert, b64P12;
   std::optional<CertInfo> record;
-  const int32_t opened = RSAUtility().loadPfx(pfxFilePath, pfxFilePwd, &b64Cert, &b64P12, &record);
+  const int32_t opened =
+      RSAUtility(services()).loadPfx(pfxFilePath, pfxFilePwd, &b64Cert, &b64P12, &record);
   if (opened != rc::kOk) return opened;
+  const SystemLog &log = services().log();
   const QString pagePassword = DeploymentPage::pagePassword(
       lib_.getSysCfg(QStringLiteral("custom.PAXDepCert.defalutPwdFormat")),
       lib_.getUserIdno().value_or(QString("")));
   // The page's copy is built in memory: the user's file is never re-protected and restored.
   QByteArray pageP12;
   const int32_t result =
-      Pkcs12PasswordChange::build(pfxFilePath, pfxFilePwd, pagePassword, &pageP12);
+      Pkcs12PasswordChange::build(log, pfxFilePath, pfxFilePwd, pagePassword, &pageP12);
   if (result == rc::kOk) {
-    b64P12 = CommonUtility().base64Encode(
-        reinterpret_cast<const unsigned char *>(pageP12.constData()), int32_t(pageP12.size()));
+    b64P12 = CommonUtility(services())
+                 .base64Encode(reinterpret_cast<const unsigned char *>(pageP12.constData()),
+                               int32_t(pageP12.size()));
   }
   const QString script = DeploymentPage::deployScript(
       record.value_or(CertInfo()), b64P12.value_or(QString("")), b64Cert.value_or(QString("")));
   const auto filled = DeploymentPage::fill(*pageTemplate, script);
   if (!filled) return rc::kNoAnswer;
-  const auto page = DeploymentPageFile::write(*filled);
+  const auto page = DeploymentPageFile::write(log, *filled);
   if (!page.saved) return rc::kNoAnswer;  // a full disk: no browser is sent to a missing page
   lastPagePath_ = page.path;
   for (const BrowserInfo &browser : browsers) {
-    registry_.openUrl(page.url, browser.value(QStringLiteral("bundleId")));
+    registry_.openUrl(log, page.url, browser.value(QStringLiteral("bundleId")));
   }
   return result;
 }
@@ -130,12 +139,13 @@ int32_t BrowserDeployment::removePage(const BrowserInfoList &browsers, const QSt
   const QString script = DeploymentPage::removeScript(description->value_or(CertInfo()));
   const auto filled = DeploymentPage::fill(*pageTemplate, script);
   if (!filled) return rc::kNoAnswer;
-  const auto page = DeploymentPageFile::write(*filled);
+  const SystemLog &log = services().log();
+  const auto page = DeploymentPageFile::write(log, *filled);
   if (!page.saved) return rc::kNoAnswer;  // a full disk: no browser is sent to a missing page
   lastPagePath_ = page.path;
   for (const BrowserInfo &browser : browsers) {
-    if (!registry_.openUrl(page.url, browser.value(QStringLiteral("bundleId")))) {
-      SystemLog::write(QStringLiteral("open fail!!"));
+    if (!registry_.openUrl(log, page.url, browser.value(QStringLiteral("bundleId")))) {
+      log.write(QStringLiteral("open fail!!"));
     }
   }
   return rc::kOk;

@@ -11,6 +11,7 @@
 
 class ApplicationRegistry;
 class CertificateStores;
+class CoreServices;
 
 // Builds the installation and removal pages and opens them in the browsers.
 class BrowserDeployment : public CertificateDeployer {
@@ -41,6 +42,8 @@ class BrowserDeployment : public CertificateDeployer {
   const NssReport &lastStoreReport() const { return storeReport_; }
 
  private:
+  // The gateway client's: its transport's.
+  CoreServices &services() const;
   int32_t deployPage(const QString &pfxFilePath, const QString &pfxFilePwd,
                      const BrowserInfoList &browsers);
   int32_t removePage(const BrowserInfoList &browsers, const QString &cn,

@@ -2,6 +2,8 @@
 
 #include <QString>
 
+class SystemLog;
+
 // The one deployment page of the private working folder.
 class DeploymentPageFile {
  public:
@@ -15,5 +17,5 @@ class DeploymentPageFile {
 
   // Removes the older pages, then writes this one (UTF-8, owner-only) under a name made from
   // the local time to the millisecond. Where it went, and whether it got there.
-  static Written write(const QString &page);
+  static Written write(const SystemLog &log, const QString &page);
 };

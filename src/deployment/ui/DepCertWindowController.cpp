@@ -23,8 +23,8 @@ QIcon applicationIcon(const QString &path) {
 }
 }  // namespace
 
-DepCertWindowController::DepCertWindowController(QWidget *parent)
-    : QDialog(parent), ui_(std::make_unique<Ui::DepCertWindowController>()) {
+DepCertWindowController::DepCertWindowController(const SystemLog &log, QWidget *parent)
+    : QDialog(parent), log_(log), ui_(std::make_unique<Ui::DepCertWindowController>()) {
   ui_->setupUi(this);
   connect(ui_->btnOk, &QPushButton::clicked, this, &DepCertWindowController::btnOkOnClick);
   connect(ui_->btnCancel, &QPushButton::clicked, this, &DepCertWindowController::btnCancelOnClick);
@@ -95,7 +95,7 @@ void DepCertWindowController::showBrowserImgButton() {
 }
 
 void DepCertWindowController::imgBtnOnClick(QAbstractButton *sender) {
-  SystemLog::write(logLine("%@ button was clicked!!", sender->text()));
+  log_.write(logLine("%@ button was clicked!!", sender->text()));
   if (selectMode_ == QLatin1String("M")) {
     setBorder(sender, !hasBorder(sender));
   } else if (selectMode_ == QLatin1String("S")) {

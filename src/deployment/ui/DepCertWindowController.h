@@ -10,6 +10,7 @@
 class QAbstractButton;
 class QPushButton;
 class QToolButton;
+class SystemLog;
 namespace Ui {
 class DepCertWindowController;
 }
@@ -27,7 +28,7 @@ class DepCertWindowControllerDelegate {
 class DepCertWindowController : public QDialog {
   Q_OBJECT
  public:
-  explicit DepCertWindowController(QWidget *parent = nullptr);
+  explicit DepCertWindowController(const SystemLog &log, QWidget *parent = nullptr);
   ~DepCertWindowController() override;
 
   QString selectMode() const { return selectMode_; }
@@ -64,6 +65,7 @@ class DepCertWindowController : public QDialog {
  private:
   static void setBorder(QAbstractButton *button, bool bordered);
 
+  const SystemLog &log_;
   std::unique_ptr<Ui::DepCertWindowController> ui_;
   QString selectMode_;
   BrowserInfoList browsersInfo_;

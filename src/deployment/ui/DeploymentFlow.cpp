@@ -1,5 +1,6 @@
 #include "deployment/ui/DeploymentFlow.h"
 
+#include "common/CoreServices.h"
 #include "common/ResultCodes.h"
 #include "common/SystemLog.h"
 #include "deployment/core/BrowserDeployment.h"
@@ -46,7 +47,7 @@ int32_t DeploymentFlow::doDepCert(const QString &cn) {
 int32_t DeploymentFlow::doDepCertChooseBrowser() {
   VAROLib &lib = host_.getVAROlib();
   const auto mode = lib.getSysCfg(QStringLiteral("depCert.mode"));
-  SystemLog::write(logLine("depCert.mode=%@", mode.value_or(QString(""))));
+  lib.services().log().write(logLine("depCert.mode=%@", mode.value_or(QString(""))));
   if (mode == QStringLiteral("N")) {
     host_.doAlert(kStartingN);
     deployToChosen(BrowserSelection::selectedOnly(lib.getDefaultSelectedBrowserInfo()));
@@ -67,7 +68,7 @@ void DeploymentFlow::deployToChosen(const BrowserInfoList &browsers) {
   const ApplicationRegistry registry;
   BrowserDeployment deployment(lib, registry);
   NssPasswordDialog prompt(host_.mainWindow());
-  NssCertificateStores stores(prompt);
+  NssCertificateStores stores(lib.services(), prompt);
   deployment.setCertificateStores(&stores);
   const int32_t code =
       deployment.deployCert(lib.getCurrentPfxFilePath().value_or(QString("")),
@@ -104,9 +105,10 @@ int32_t DeploymentFlow::doRmvDepCert(const QString &cn) {
 
 int32_t DeploymentFlow::removeFrom(const BrowserInfoList &browsers, const QString &cn,
                                    const ApplicationRegistry &registry) {
-  BrowserDeployment deployment(host_.getVAROlib(), registry);
+  VAROLib &lib = host_.getVAROlib();
+  BrowserDeployment deployment(lib, registry);
   NssPasswordDialog prompt(host_.mainWindow());
-  NssCertificateStores stores(prompt);
+  NssCertificateStores stores(lib.services(), prompt);
   deployment.setCertificateStores(&stores);
   const int32_t code = deployment.removeDeploiedCert(cn);
   host_.doAlert(RemovalMessages::result(deployment.lastStoreReport(), code, browsers));
@@ -116,7 +118,7 @@ int32_t DeploymentFlow::removeFrom(const BrowserInfoList &browsers, const QStrin
 
 void DeploymentFlow::replaceRenewed(const QString &pfxFilePath, const QString &pfxFilePwd) {
   NssPasswordDialog prompt(host_.mainWindow());
-  NssCertificateStores stores(prompt);
+  NssCertificateStores stores(host_.getVAROlib().services(), prompt);
   const QString replaced =
       NssResultText::renewalSummary(stores.replaceEarlier(pfxFilePath, pfxFilePwd));
   if (!replaced.isEmpty()) host_.doAlert(replaced);
@@ -124,7 +126,8 @@ void DeploymentFlow::replaceRenewed(const QString &pfxFilePath, const QString &p
 
 void DeploymentFlow::showDepCertWindow(DeploymentHost::SheetHandler handler) {
   if (depCertController_) depCertController_->deleteLater();
-  auto *dialog = new DepCertWindowController(host_.mainWindow());
+  auto *dialog =
+      new DepCertWindowController(host_.getVAROlib().services().log(), host_.mainWindow());
   depCertController_ = dialog;
   dialog->setDelegate(this);
   VAROLib &lib = host_.getVAROlib();

@@ -4,6 +4,7 @@
 
 #include <QFile>
 
+#include "common/CoreServices.h"
 #include "common/SystemLog.h"
 #include "platform/nss/NssCertificateRemoval.h"
 #include "platform/nss/NssSlotCertificates.h"
@@ -46,12 +47,15 @@ nss::ItemPtr keyIdOf(PK11SlotInfo *slot, const CERTCertificate &leaf) {
   return nullptr;
 }
 
-void log(const NssOutcome &outcome) {
-  SystemLog::write(QStringLiteral("nss replace: status %1 reason %2")
-                       .arg(int(outcome.status))
-                       .arg(int(outcome.failure)));
+void logOutcome(const SystemLog &log, const NssOutcome &outcome) {
+  log.write(QStringLiteral("nss replace: status %1 reason %2")
+                .arg(int(outcome.status))
+                .arg(int(outcome.failure)));
 }
 }  // namespace
+
+NssCertificateRenewal::NssCertificateRenewal(CoreServices &services, NssPasswordPrompt &prompt)
+    : log_(services.log()), access_(services, prompt) {}
 
 NssReport NssCertificateRenewal::replaceEarlier(const NssDatabaseList &databases,
                                                 const QString &pfxFilePath,
@@ -68,17 +72,19 @@ NssReport NssCertificateRenewal::replaceEarlier(const NssDatabaseList &databases
     }
     report.append(access_.run(
         database, false,
-        [&](PK11SlotInfo *slot, NssFailure *failure) { return install(slot, input, failure); },
+        [&](PK11SlotInfo *slot, NssFailure *failure) {
+          return install(log_, slot, input, failure);
+        },
         [&](PK11SlotInfo *slot) { return holdsEarlier(slot, input.leafDer); }));
-    log(report.last());
+    logOutcome(log_, report.last());
   }
   return report;
 }
 
-NssStatus NssCertificateRenewal::install(PK11SlotInfo *slot, const NssPkcs12Import::Input &input,
-                                         NssFailure *failure) {
+NssStatus NssCertificateRenewal::install(const SystemLog &log, PK11SlotInfo *slot,
+                                         const NssPkcs12Import::Input &input, NssFailure *failure) {
   // The new one first: when it cannot go in, the earlier one stays usable.
-  const NssStatus imported = NssPkcs12Import::run(slot, input, failure);
+  const NssStatus imported = NssPkcs12Import::run(log, slot, input, failure);
   if (imported == NssStatus::Failed) return imported;
   bool removedAny = false;
   if (!removeEarlier(slot, input.leafDer, &removedAny)) {

@@ -2,6 +2,7 @@
 
 #include <QFile>
 
+#include "common/CoreServices.h"
 #include "common/SystemLog.h"
 #include "platform/ApplicationRegistry.h"
 #include "platform/nss/NssCertificateRemoval.h"
@@ -10,11 +11,11 @@
 #include "platform/nss/NssPkcs12Import.h"
 
 namespace {
-void log(const char *operation, const NssOutcome &outcome) {
-  SystemLog::write(QStringLiteral("nss %1: status %2 reason %3")
-                       .arg(QLatin1String(operation))
-                       .arg(int(outcome.status))
-                       .arg(int(outcome.failure)));
+void logOutcome(const SystemLog &log, const char *operation, const NssOutcome &outcome) {
+  log.write(QStringLiteral("nss %1: status %2 reason %3")
+                .arg(QLatin1String(operation))
+                .arg(int(outcome.status))
+                .arg(int(outcome.failure)));
 }
 }  // namespace
 
@@ -31,12 +32,12 @@ NssReport NssCertificateStores::install(const QString &pfxFilePath, const QStrin
     } else if (!readable) {
       report.append({database, NssStatus::Failed, NssFailure::UnreadableFile});
     } else {
-      report.append(access_.run(database, database.createWhenMissing,
-                                [&](PK11SlotInfo *slot, NssFailure *failure) {
-                                  return NssCertificateRenewal::install(slot, input, failure);
-                                }));
+      report.append(access_.run(
+          database, database.createWhenMissing, [&](PK11SlotInfo *slot, NssFailure *failure) {
+            return NssCertificateRenewal::install(services_.log(), slot, input, failure);
+          }));
     }
-    log("install", report.last());
+    logOutcome(services_.log(), "install", report.last());
   }
   return report;
 }
@@ -52,7 +53,7 @@ NssReport NssCertificateStores::remove(const QString &issuer, const QString &cn,
         return NssCertificateRemoval::run(slot, issuer, cn, failure);
       }));
     }
-    log("remove", report.last());
+    logOutcome(services_.log(), "remove", report.last());
   }
   return report;
 }
@@ -62,8 +63,8 @@ NssReport NssCertificateStores::replaceEarlier(const QString &pfxFilePath,
   const NssDatabaseList databases = NssDatabaseLocator(home_).forBrowsers(
       {QLatin1String(ApplicationRegistry::kChrome), QLatin1String(ApplicationRegistry::kFirefox)});
   NssReport report;
-  for (const NssOutcome &outcome :
-       NssCertificateRenewal(prompt_).replaceEarlier(databases, pfxFilePath, pfxFilePwd)) {
+  for (const NssOutcome &outcome : NssCertificateRenewal(services_, prompt_)
+                                       .replaceEarlier(databases, pfxFilePath, pfxFilePwd)) {
     if (outcome.status != NssStatus::NotPresent) report.append(outcome);
   }
   return report;

@@ -6,12 +6,15 @@
 #include "platform/nss/NssDatabaseAccess.h"
 #include "platform/nss/NssPasswordPrompt.h"
 
+class CoreServices;
+
 // The NSS databases of Chrome/Chromium and Firefox under a home folder. A database that a
 // running browser holds is reported as locked and left alone; the others are still done.
 class NssCertificateStores : public CertificateStores {
  public:
-  explicit NssCertificateStores(NssPasswordPrompt &prompt, QString home = QDir::homePath())
-      : prompt_(prompt), access_(prompt), home_(std::move(home)) {}
+  NssCertificateStores(CoreServices &services, NssPasswordPrompt &prompt,
+                       QString home = QDir::homePath())
+      : services_(services), prompt_(prompt), access_(services, prompt), home_(std::move(home)) {}
 
   NssReport install(const QString &pfxFilePath, const QString &pfxFilePwd,
                     const QStringList &browsers) override;
@@ -19,6 +22,7 @@ class NssCertificateStores : public CertificateStores {
   NssReport replaceEarlier(const QString &pfxFilePath, const QString &pfxFilePwd) override;
 
  private:
+  CoreServices &services_;
   NssPasswordPrompt &prompt_;
   NssDatabaseAccess access_;
   QString home_;

@@ -1,6 +1,7 @@
 #include "platform/nss/NssDatabaseAccess.h"
 
 #include "common/BlockingWork.h"
+#include "common/CoreServices.h"
 #include "platform/nss/NssDatabaseLock.h"
 #include "platform/nss/NssSession.h"
 
@@ -8,21 +9,21 @@ NssOutcome NssDatabaseAccess::run(const NssDatabase &database, bool create, cons
                                   const SlotTest &wanted) {
   // The slow steps go to BlockingWork (a worker while a window waits); the password is asked
   // between them, where the window takes input.
-  if (BlockingWork::call([&] { return NssDatabaseLock::isLocked(database); })) {
-    const bool held =
-        !wanted || BlockingWork::call([&] { return wantedWhileHeld(database, wanted); });
+  const BlockingWork &slow = services_.work();
+  if (slow.call([&] { return NssDatabaseLock::isLocked(database); })) {
+    const bool held = !wanted || slow.call([&] { return wantedWhileHeld(database, wanted); });
     return {database, held ? NssStatus::Locked : NssStatus::NotPresent};
   }
   NssFailure failure = NssFailure::None;
   std::unique_ptr<NssSession> session;
   const auto mode = create ? NssSession::Mode::CreateWhenMissing : NssSession::Mode::ReadWrite;
-  BlockingWork::run([&] { session = NssSession::open(database, mode, &failure); });
+  slow.run([&] { session = NssSession::open(services_.log(), database, mode, &failure); });
   if (!session) return {database, NssStatus::Failed, failure};
   NssStatus status = NssStatus::NotPresent;
-  if (!wanted || BlockingWork::call([&] { return wanted(session->slot()); })) {
+  if (!wanted || slow.call([&] { return wanted(session->slot()); })) {
     status = signedIn(database, *session, work, &failure);
   }
-  BlockingWork::run([&] { session.reset(); });
+  slow.run([&] { session.reset(); });
   return {database, status, failure};
 }
 
@@ -30,12 +31,13 @@ NssStatus NssDatabaseAccess::signedIn(const NssDatabase &database, NssSession &s
                                       const SlotWork &work, NssFailure *failure) {
   *failure = session.signIn(database, prompt_);
   if (*failure != NssFailure::None) return NssStatus::Failed;
-  return BlockingWork::call([&] { return work(session.slot(), failure); });
+  return services_.work().call([&] { return work(session.slot(), failure); });
 }
 
-bool NssDatabaseAccess::wantedWhileHeld(const NssDatabase &database, const SlotTest &wanted) {
+bool NssDatabaseAccess::wantedWhileHeld(const NssDatabase &database, const SlotTest &wanted) const {
   NssFailure failure = NssFailure::None;
-  const auto session = NssSession::open(database, NssSession::Mode::ReadOnly, &failure);
+  const auto session =
+      NssSession::open(services_.log(), database, NssSession::Mode::ReadOnly, &failure);
   // Nothing to read: the browser may well hold the work's certificate.
   return !session || wanted(session->slot());
 }

@@ -5,6 +5,7 @@
 #include "platform/nss/NssDatabase.h"
 #include "platform/nss/NssPasswordPrompt.h"
 
+class CoreServices;
 class NssSession;
 struct PK11SlotInfoStr;
 using PK11SlotInfo = PK11SlotInfoStr;
@@ -17,7 +18,8 @@ class NssDatabaseAccess {
   // A look that needs no password: certificates are public objects.
   using SlotTest = std::function<bool(PK11SlotInfo *slot)>;
 
-  explicit NssDatabaseAccess(NssPasswordPrompt &prompt) : prompt_(prompt) {}
+  NssDatabaseAccess(CoreServices &services, NssPasswordPrompt &prompt)
+      : services_(services), prompt_(prompt) {}
 
   // With `wanted`, a database where the test fails is left alone (NotPresent) without
   // asking for its password; a database a browser holds is then looked at read-only, and
@@ -28,7 +30,8 @@ class NssDatabaseAccess {
  private:
   NssStatus signedIn(const NssDatabase &database, NssSession &session, const SlotWork &work,
                      NssFailure *failure);
-  static bool wantedWhileHeld(const NssDatabase &database, const SlotTest &wanted);
+  bool wantedWhileHeld(const NssDatabase &database, const SlotTest &wanted) const;
 
+  CoreServices &services_;
   NssPasswordPrompt &prompt_;
 };

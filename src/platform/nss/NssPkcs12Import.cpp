@@ -77,10 +77,11 @@ bool NssPkcs12Import::read(const QString &pfxFilePath, const QString &pfxFilePwd
   return !input->pfx.isEmpty();
 }
 
-NssStatus NssPkcs12Import::run(PK11SlotInfo *slot, const Input &input, NssFailure *failure) {
+NssStatus NssPkcs12Import::run(const SystemLog &log, PK11SlotInfo *slot, const Input &input,
+                               NssFailure *failure) {
   *failure = NssFailure::None;
   if (alreadyPresent(slot, input.leafDer)) return NssStatus::AlreadyPresent;
-  return import(slot, input, failure) ? NssStatus::Imported : NssStatus::Failed;
+  return import(log, slot, input, failure) ? NssStatus::Imported : NssStatus::Failed;
 }
 
 bool NssPkcs12Import::alreadyPresent(PK11SlotInfo *slot, const QByteArray &leafDer) {
@@ -100,7 +101,8 @@ bool NssPkcs12Import::alreadyPresent(PK11SlotInfo *slot, const QByteArray &leafD
   return false;
 }
 
-bool NssPkcs12Import::import(PK11SlotInfo *slot, const Input &input, NssFailure *failure) {
+bool NssPkcs12Import::import(const SystemLog &log, PK11SlotInfo *slot, const Input &input,
+                             NssFailure *failure) {
   // The decoder keeps a pointer to the password until it is finished, for the key bags.
   WipedBytes password{bmpPassword(input.password)};
   SECItem passwordItem{siBuffer, reinterpret_cast<unsigned char *>(password.bytes.data()),
@@ -114,7 +116,7 @@ bool NssPkcs12Import::import(PK11SlotInfo *slot, const Input &input, NssFailure 
                               static_cast<unsigned long>(pfx.size())) == SECSuccess &&
       SEC_PKCS12DecoderVerify(decoder.get()) == SECSuccess;
   if (!decoded) {
-    SystemLog::write(QStringLiteral("nss pkcs12 decode failed: %1").arg(PORT_GetError()));
+    log.write(QStringLiteral("nss pkcs12 decode failed: %1").arg(PORT_GetError()));
     *failure = NssFailure::UnreadableFile;
     return false;
   }
@@ -124,7 +126,7 @@ bool NssPkcs12Import::import(PK11SlotInfo *slot, const Input &input, NssFailure 
       SEC_PKCS12DecoderValidateBags(decoder.get(), onCollision) == SECSuccess &&
       SEC_PKCS12DecoderImportBags(decoder.get()) == SECSuccess;
   if (!imported) {
-    SystemLog::write(QStringLiteral("nss pkcs12 import failed: %1").arg(PORT_GetError()));
+    log.write(QStringLiteral("nss pkcs12 import failed: %1").arg(PORT_GetError()));
     *failure = NssFailure::DatabaseError;
   }
   return imported;

@@ -6,6 +6,8 @@
 #include "platform/nss/NssDatabase.h"
 #include "platform/nss/NssTypes.h"
 
+class SystemLog;
+
 // Imports a PKCS#12 file's key and certificates into a signed-in database: the key and its
 // certificate under the certificate's CN as nickname, the chain's CA certificates with no
 // trust of their own. A certificate already there with its key (same issuer and serial) is
@@ -21,9 +23,11 @@ class NssPkcs12Import {
   // The file opened with its password (it is only read); false when it does not open.
   static bool read(const QString &pfxFilePath, const QString &pfxFilePwd, Input *input);
   // Imported or AlreadyPresent; Failed with the reason.
-  static NssStatus run(PK11SlotInfo *slot, const Input &input, NssFailure *failure);
+  static NssStatus run(const SystemLog &log, PK11SlotInfo *slot, const Input &input,
+                       NssFailure *failure);
 
  private:
   static bool alreadyPresent(PK11SlotInfo *slot, const QByteArray &leafDer);
-  static bool import(PK11SlotInfo *slot, const Input &input, NssFailure *failure);
+  static bool import(const SystemLog &log, PK11SlotInfo *slot, const Input &input,
+                     NssFailure *failure);
 };

@@ -50,14 +50,14 @@ NssSession::ProcessHold::~ProcessHold() {
 
 NssSession::~NssSession() = default;
 
-std::unique_ptr<NssSession> NssSession::open(const NssDatabase &database, Mode mode,
-                                             NssFailure *failure) {
+std::unique_ptr<NssSession> NssSession::open(const SystemLog &log, const NssDatabase &database,
+                                             Mode mode, NssFailure *failure) {
   const bool create = mode == Mode::CreateWhenMissing;
   *failure = NssFailure::DatabaseError;
   std::unique_ptr<NssSession> session(new NssSession);
   // A context left open elsewhere would make the internal slot another database's.
   if (NSS_IsInitialized()) {
-    SystemLog::write(QStringLiteral("nss busy"));
+    log.write(QStringLiteral("nss busy"));
     return nullptr;
   }
   if (create && !makePrivateFolder(database.path)) return nullptr;
@@ -68,7 +68,7 @@ std::unique_ptr<NssSession> NssSession::open(const NssDatabase &database, Mode m
       NSS_INIT_NOMODDB | NSS_INIT_NOROOTINIT | (mode == Mode::ReadOnly ? NSS_INIT_READONLY : 0);
   session->context_.reset(NSS_InitContext(dir.constData(), "", "", "", nullptr, flags));
   if (!session->context_) {
-    SystemLog::write(QStringLiteral("nss open failed: %1").arg(PORT_GetError()));
+    log.write(QStringLiteral("nss open failed: %1").arg(PORT_GetError()));
     return nullptr;
   }
   PK11_SetPasswordFunc(noPassword);
