@@ -147,6 +147,9 @@ TEST_F(CliFailure, EndlessAndHugeFilesAreRefusedWithoutBeingRead) {
     ASSERT_TRUE(file.resize(100LL << 20));  // sparse
   }
   const QString password = cli.secret("pw", kPfxPassword);
+  // Reading the file whole would add 100 MB to what the program needs anyway, which differs
+  // between builds (sanitizers double it): half that above its own start-up is the bound.
+  const qint64 boundKiB = runMeasured(home, *gateway, {"--version"}).maxRssKiB + 48 * 1024;
   for (const QString &input : {QString("/dev/zero"), huge}) {
     const QList<QStringList> commands = {
         {"--ca-file", input, "check-version"},
@@ -161,7 +164,7 @@ TEST_F(CliFailure, EndlessAndHugeFilesAreRefusedWithoutBeingRead) {
       const Measured m = runMeasured(home, *gateway, args);
       const std::string why = args.join(' ').toStdString() + ": " + m.err.toStdString();
       EXPECT_NE(m.exitCode, 0) << why;
-      EXPECT_LT(m.maxRssKiB, 64 * 1024) << why;
+      EXPECT_LT(m.maxRssKiB, boundKiB) << why;
       EXPECT_TRUE(m.err.startsWith("varo-cli: ")) << why;
     }
   }
