@@ -30,9 +30,11 @@ class FakeBrowsers {
     qunsetenv("XDG_CURRENT_DESKTOP");
     QFile script(scriptPath());
     script.open(QIODevice::WriteOnly);
-    // One write per call, so that browsers started together never mix their lines.
+    // One write per call, so that browsers started together never mix their lines. Each line
+    // starts with the process's start time (clock ticks) and id: ids alone wrap around.
     script.write(
-        "#!/bin/sh\nline=\"$$\"\nfor a in \"$@\"; do line=\"$line\t$a\"; done\n"
+        "#!/bin/sh\nline=\"$(cut -d' ' -f22 /proc/$$/stat)\t$$\"\n"
+        "for a in \"$@\"; do line=\"$line\t$a\"; done\n"
         "printf '%s\\n' \"$line\" >> \"$(dirname \"$0\")/calls.log\"\n");
     script.close();
     script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
@@ -86,14 +88,16 @@ class FakeBrowsers {
         QStringLiteral("[Default Applications]\nx-scheme-handler/https=%1\n").arg(desktopIds));
   }
 
-  // Every recorded call in the order the browsers were started (by process id): the
-  // arguments, tab-separated, the desktop ID first.
+  // Every recorded call in the order the browsers were started (start time, then process
+  // id): the arguments, tab-separated, the desktop ID first.
   QStringList calls() const {
     QFile file(dir_.path() + QStringLiteral("/calls.log"));
     if (!file.open(QIODevice::ReadOnly)) return {};
-    std::vector<std::pair<qint64, QString>> lines;
+    std::vector<std::pair<std::pair<qint64, qint64>, QString>> lines;
     for (const QString &line : QString::fromUtf8(file.readAll()).split(u'\n', Qt::SkipEmptyParts)) {
-      lines.emplace_back(line.section(u'\t', 0, 0).toLongLong(), line.section(u'\t', 1));
+      lines.emplace_back(
+          std::pair{line.section(u'\t', 0, 0).toLongLong(), line.section(u'\t', 1, 1).toLongLong()},
+          line.section(u'\t', 2));
     }
     std::stable_sort(lines.begin(), lines.end(),
                      [](const auto &a, const auto &b) { return a.first < b.first; });
