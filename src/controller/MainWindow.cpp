@@ -37,10 +37,13 @@ QChar stateAt(const QString &fnStatus, qsizetype index) {
 }
 }  // namespace
 
-MainWindow::MainWindow()
-    : window_(std::make_unique<QMainWindow>()), ui_(std::make_unique<Ui::AppDelegate>()) {
-  initVaroUiResources();
+MainWindow::MainWindow() {
+  // Before the first widget: one made earlier keeps the default font, and its children would
+  // be laid out with it (and its fallbacks loaded) before the font change reaches them.
   useTraditionalChineseFont();
+  initVaroUiResources();
+  window_ = std::make_unique<QMainWindow>();
+  ui_ = std::make_unique<Ui::AppDelegate>();
   ui_->setupUi(window_.get());
   paintPanel(ui_->loginPanel, QColor(0x1d, 0x35, 0x57), true);
   paintPanel(ui_->commandPanel, QColor(0x24, 0x47, 0x6b), false);
