@@ -35,7 +35,12 @@ std::optional<CurlLibrary> open() {
                         resolve(library, "curl_url_set", &api.url_set) &&
                         resolve(library, "curl_url_get", &api.url_get) &&
                         resolve(library, "curl_free", &api.free);
-  if (!complete || api.global_init(CURL_GLOBAL_DEFAULT) != CURLE_OK) return std::nullopt;
+  // Already loaded by libcurl, so this only finds it; linking it would load it at start.
+  void *tls = dlopen("libssl.so.3", RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
+  if (!complete || !tls || !resolve(tls, "SSL_CTX_set1_cert_store", &api.ssl_ctx_set1_cert_store) ||
+      api.global_init(CURL_GLOBAL_DEFAULT) != CURLE_OK) {
+    return std::nullopt;
+  }
   return api;
 }
 }  // namespace

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <curl/curl.h>
+#include <openssl/ssl.h>
 
 // libcurl, opened on the first request instead of at start: with the two dozen libraries it
 // brings it was a fifth of the window's start-up, and a window that is only looked at never
@@ -25,6 +26,8 @@ struct CurlLibrary {
   decltype(&::curl_url_set) url_set;
   decltype(&::curl_url_get) url_get;
   decltype(&::curl_free) free;
+  // From the TLS library libcurl itself loads: the one call that hands it our trust store.
+  decltype(&::SSL_CTX_set1_cert_store) ssl_ctx_set1_cert_store;
 
   // The library, opened and initialised once for the process; nullptr when it cannot be
   // opened or lacks a function.

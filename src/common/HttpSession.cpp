@@ -117,7 +117,7 @@ Failure classify(const CurlLibrary &curl, CURLcode code, const QByteArray &url,
 CURLcode useTrustStore(CURL *, void *sslCtx, void *userdata) {
   auto *store = static_cast<X509_STORE *>(userdata);
   if (!store) return CURLE_SSL_CACERT_BADFILE;
-  SSL_CTX_set1_cert_store(static_cast<SSL_CTX *>(sslCtx), store);
+  CurlLibrary::get()->ssl_ctx_set1_cert_store(static_cast<SSL_CTX *>(sslCtx), store);
   return CURLE_OK;
 }
 
