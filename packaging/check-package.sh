@@ -27,14 +27,15 @@ else
 fi
 echo "package: $deb"
 
-# The control data: Depends comes from dpkg-shlibdeps, so it names the C and Qt libraries.
+# The control data: Depends comes from dpkg-shlibdeps, so it names the C and Qt libraries, and
+# from our own list the libraries opened at run time (libcurl, NSS, SQLite).
 info="$(dpkg-deb -I "$deb")"
 echo "$info"
 field() { dpkg-deb -f "$deb" "$1"; }
 [[ $(field Package) == varo ]] || fail "Package is not varo"
 [[ $(field Section) == utils ]] || fail "Section is not utils"
 depends="$(field Depends)"
-for library in libc6 libqt6core6 libqt6widgets6 libssl3 libcurl4 libxml2; do
+for library in libc6 libqt6core6 libqt6widgets6 libssl3 libcurl4 libxml2 libnss3 libsqlite3-0; do
   grep -q "\b$library\b" <<<"$depends" || fail "Depends lacks $library: $depends"
 done
 [[ -n $(field Description) ]] || fail "no Description"

@@ -60,6 +60,9 @@ class CliRunner {
       env.insert("VARO_GATEWAY_KEY", gateway_->keyFile());
       env.insert("VARO_CA_FILE", gateway_->caFile());
     }
+    for (auto it = environment.cbegin(); it != environment.cend(); ++it) {
+      env.insert(it.key(), it.value());
+    }
     process.setProcessEnvironment(env);
     if (!workingDirectory.isEmpty()) process.setWorkingDirectory(workingDirectory);
     if (childSetup) process.setChildProcessModifier(childSetup);
@@ -100,8 +103,10 @@ class CliRunner {
 
   QString logPath() const { return home_.path() + "/varo.log"; }
 
-  // For the next runs: the current folder, and a set-up made in the child before it starts.
+  // For the next runs: the current folder, variables set over the others, and a set-up made
+  // in the child before it starts.
   QString workingDirectory;
+  QMap<QString, QString> environment;
   std::function<void()> childSetup;
 
   // Every file under $HOME that holds the text, but the given ones.

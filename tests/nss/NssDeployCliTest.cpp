@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <QFile>
+#include <QTemporaryDir>
 
 #include "NssFixture.h"
 
@@ -227,6 +228,47 @@ TEST_F(NssDeploy, ADatabaseWithAPasswordNeedsThePasswordFile) {
   EXPECT_EQ(statuses(removed.out).value(guarded), "removed");
   EXPECT_TRUE(keys(guarded, "db-secret").isEmpty());
   EXPECT_TRUE(cli.filesHolding("db-secret", {}).isEmpty());  // nor in the log
+}
+
+// NSS and SQLite are opened when a database is first used: where one will not load (an
+// unusable file found first on the library path), every database fails and names it, and
+// nothing is written or taken out.
+TEST_F(NssDeploy, ALibraryThatWillNotLoadFailsEveryDatabaseAndNamesIt) {
+  makeDatabase(chromeDb());
+  const QString profile = addProfile("default-release");
+  const QList<std::pair<QString, QString>> libraries{{"libnss3.so", "無法載入 NSS 程式庫"},
+                                                     {"libsqlite3.so.0", "無法載入 SQLite 程式庫"}};
+  const QMap<QString, QString> failed{{chromeDb(), "failed"}, {profile, "failed"}};
+  QTemporaryDir broken;
+  const auto breakOnly = [&](const QString &soname) {
+    for (const auto &library : libraries) QFile::remove(broken.filePath(library.first));
+    writeFile(broken.filePath(soname), QByteArray());
+    cli.environment.insert("LD_LIBRARY_PATH", broken.path());
+  };
+
+  for (const auto &[soname, text] : libraries) {
+    breakOnly(soname);
+    const CliRun deployed = deploy();
+    EXPECT_EQ(deployed.exitCode, 1) << soname.toStdString();
+    EXPECT_EQ(statuses(deployed.out), failed) << deployed.out.toStdString();
+    EXPECT_TRUE(deployed.err.contains("Chrome／Chromium：" + text)) << deployed.err.toStdString();
+    EXPECT_TRUE(deployed.err.contains("「default-release」：" + text))
+        << deployed.err.toStdString();
+    EXPECT_TRUE(listed(chromeDb()).isEmpty());
+    EXPECT_TRUE(listed(profile).isEmpty());
+  }
+
+  cli.environment.clear();
+  ASSERT_EQ(deploy().exitCode, 0);
+  for (const auto &[soname, text] : libraries) {
+    breakOnly(soname);
+    const CliRun removed = undeploy();
+    EXPECT_EQ(removed.exitCode, 1) << soname.toStdString();
+    EXPECT_EQ(statuses(removed.out), failed) << removed.out.toStdString();
+    EXPECT_TRUE(removed.err.contains(text)) << removed.err.toStdString();
+    EXPECT_TRUE(listed(chromeDb()).contains(cn));
+    EXPECT_TRUE(listed(profile).contains(cn));
+  }
 }
 
 // Firefox was asked for and got nothing: a failure that says why. Removal has nothing to

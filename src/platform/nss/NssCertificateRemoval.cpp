@@ -1,8 +1,5 @@
 #include "platform/nss/NssCertificateRemoval.h"
 
-#include <cert.h>
-#include <certdb.h>
-
 #include "pki/OpenSslTypes.h"
 #include "pki/SubjectName.h"
 #include "pki/X509NameText.h"
@@ -10,7 +7,7 @@
 
 bool NssCertificateRemoval::matches(const CERTCertificate &cert, const QString &issuer,
                                     const QString &cn) {
-  const nss::CharsPtr common(CERT_GetCommonName(&cert.subject));
+  const nss::CharsPtr common(nss::api().CERT_GetCommonName(&cert.subject));
   if (!common || QString::fromUtf8(common.get()) != cn) return false;
   const unsigned char *der = cert.derCert.data;
   const ossl::X509Ptr x509(d2i_X509(nullptr, &der, long(cert.derCert.len)));
@@ -30,16 +27,19 @@ NssStatus NssCertificateRemoval::run(PK11SlotInfo *slot, const QString &issuer, 
 }
 
 bool NssCertificateRemoval::remove(const std::vector<nss::CertPtr> &certs, const SECItem *keep) {
+  const NssLibrary &api = nss::api();
   bool removed = true;
   for (const nss::CertPtr &cert : certs) {
-    nss::PrivateKeyPtr key(PK11_FindKeyByAnyCert(cert.get(), nullptr));
+    nss::PrivateKeyPtr key(api.PK11_FindKeyByAnyCert(cert.get(), nullptr));
     if (key && keep) {
-      const nss::ItemPtr id(PK11_GetLowLevelKeyIDForPrivateKey(key.get()));
-      if (id && SECITEM_ItemsAreEqual(id.get(), keep)) key.reset();
+      const nss::ItemPtr id(api.PK11_GetLowLevelKeyIDForPrivateKey(key.get()));
+      if (id && api.SECITEM_ItemsAreEqual(id.get(), keep)) key.reset();
     }
-    removed = SEC_DeletePermCertificate(cert.get()) == SECSuccess && removed;
+    removed = api.SEC_DeletePermCertificate(cert.get()) == SECSuccess && removed;
     // Deleting the key also frees our handle of it.
-    if (key) removed = PK11_DeleteTokenPrivateKey(key.release(), PR_TRUE) == SECSuccess && removed;
+    if (key) {
+      removed = api.PK11_DeleteTokenPrivateKey(key.release(), PR_TRUE) == SECSuccess && removed;
+    }
   }
   return removed;
 }

@@ -1,7 +1,5 @@
 #include "platform/nss/NssCertificateRenewal.h"
 
-#include <cert.h>
-
 #include <QFile>
 
 #include "common/CoreServices.h"
@@ -14,19 +12,21 @@ namespace {
 nss::CertPtr leafOf(const QByteArray &leafDer) {
   SECItem der{siBuffer, reinterpret_cast<unsigned char *>(const_cast<char *>(leafDer.constData())),
               unsigned(leafDer.size())};
+  const NssLibrary &api = nss::api();
   return nss::CertPtr(
-      CERT_NewTempCertificate(CERT_GetDefaultCertDB(), &der, nullptr, PR_FALSE, PR_TRUE));
+      api.CERT_NewTempCertificate(api.CERT_GetDefaultCertDB(), &der, nullptr, PR_FALSE, PR_TRUE));
 }
 
 PRTime notBefore(const CERTCertificate &cert) {
   PRTime from = 0, until = 0;
-  return CERT_GetCertTimes(&cert, &from, &until) == SECSuccess ? from : 0;
+  return nss::api().CERT_GetCertTimes(&cert, &from, &until) == SECSuccess ? from : 0;
 }
 
 bool earlier(const CERTCertificate &cert, const CERTCertificate &leaf) {
-  return SECITEM_ItemsAreEqual(&cert.derSubject, &leaf.derSubject) &&
-         SECITEM_ItemsAreEqual(&cert.derIssuer, &leaf.derIssuer) &&
-         !SECITEM_ItemsAreEqual(&cert.serialNumber, &leaf.serialNumber) &&
+  const NssLibrary &api = nss::api();
+  return api.SECITEM_ItemsAreEqual(&cert.derSubject, &leaf.derSubject) &&
+         api.SECITEM_ItemsAreEqual(&cert.derIssuer, &leaf.derIssuer) &&
+         !api.SECITEM_ItemsAreEqual(&cert.serialNumber, &leaf.serialNumber) &&
          notBefore(cert) <= notBefore(leaf);
 }
 
@@ -41,8 +41,8 @@ nss::ItemPtr keyIdOf(PK11SlotInfo *slot, const CERTCertificate &leaf) {
        NssSlotCertificates::matching(slot, [&](const CERTCertificate &c) {
          return NssSlotCertificates::sameIssuerAndSerial(c, leaf);
        })) {
-    const nss::PrivateKeyPtr key(PK11_FindKeyByAnyCert(cert.get(), nullptr));
-    if (key) return nss::ItemPtr(PK11_GetLowLevelKeyIDForPrivateKey(key.get()));
+    const nss::PrivateKeyPtr key(nss::api().PK11_FindKeyByAnyCert(cert.get(), nullptr));
+    if (key) return nss::ItemPtr(nss::api().PK11_GetLowLevelKeyIDForPrivateKey(key.get()));
   }
   return nullptr;
 }

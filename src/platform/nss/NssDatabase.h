@@ -25,7 +25,9 @@ enum class NssFailure {
   PasswordRequired,
   WrongPassword,
   UnreadableFile,
-  DatabaseError
+  DatabaseError,
+  NoNssLibrary,    // NSS's libraries would not load
+  NoSqliteLibrary  // nor SQLite's, which its databases are read with
 };
 
 struct NssOutcome {

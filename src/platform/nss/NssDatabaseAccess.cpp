@@ -3,13 +3,26 @@
 #include "common/BlockingWork.h"
 #include "common/CoreServices.h"
 #include "platform/nss/NssDatabaseLock.h"
+#include "platform/nss/NssLibrary.h"
 #include "platform/nss/NssSession.h"
+#include "platform/nss/SqliteLibrary.h"
+
+namespace {
+// Both are opened on the first database, with the slow steps.
+NssFailure missingLibrary() {
+  if (!NssLibrary::get()) return NssFailure::NoNssLibrary;
+  if (!SqliteLibrary::get()) return NssFailure::NoSqliteLibrary;
+  return NssFailure::None;
+}
+}  // namespace
 
 NssOutcome NssDatabaseAccess::run(const NssDatabase &database, bool create, const SlotWork &work,
                                   const SlotTest &wanted) {
   // The slow steps go to BlockingWork (a worker while a window waits); the password is asked
   // between them, where the window takes input.
   const BlockingWork &slow = services_.work();
+  const NssFailure missing = slow.call(missingLibrary);
+  if (missing != NssFailure::None) return {database, NssStatus::Failed, missing};
   if (slow.call([&] { return NssDatabaseLock::isLocked(database); })) {
     const bool held = !wanted || slow.call([&] { return wantedWhileHeld(database, wanted); });
     return {database, held ? NssStatus::Locked : NssStatus::NotPresent};

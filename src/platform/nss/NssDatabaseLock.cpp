@@ -2,13 +2,14 @@
 
 #include <fcntl.h>
 #include <signal.h>
-#include <sqlite3.h>
 #include <unistd.h>
 
 #include <QFile>
 #include <QFileInfo>
 #include <cerrno>
 #include <memory>
+
+#include "platform/nss/SqliteLibrary.h"
 
 namespace {
 struct FdCloser {
@@ -17,7 +18,7 @@ struct FdCloser {
     if (fd >= 0) ::close(fd);
   }
 };
-using SqlitePtr = std::unique_ptr<sqlite3, decltype(&sqlite3_close)>;
+using SqlitePtr = std::unique_ptr<sqlite3, decltype(SqliteLibrary::close)>;
 
 // Another process holds a write lock on the whole file.
 bool fcntlLocked(const QString &path) {
@@ -57,14 +58,16 @@ bool NssDatabaseLock::profileLocked(const QString &profileDir) {
 }
 
 bool NssDatabaseLock::sqliteBusy(const QString &dbFile) {
-  if (!QFileInfo::exists(dbFile)) return false;
+  // Without the library nothing can be judged here; the caller names it missing.
+  const SqliteLibrary *sqlite = SqliteLibrary::get();
+  if (!sqlite || !QFileInfo::exists(dbFile)) return false;
   sqlite3 *raw = nullptr;
   const int opened =
-      sqlite3_open_v2(QFile::encodeName(dbFile).constData(), &raw, SQLITE_OPEN_READWRITE, nullptr);
-  const SqlitePtr db(raw, &sqlite3_close);
+      sqlite->open_v2(QFile::encodeName(dbFile).constData(), &raw, SQLITE_OPEN_READWRITE, nullptr);
+  const SqlitePtr db(raw, sqlite->close);
   if (opened != SQLITE_OK) return false;  // not ours to judge: opening the database will tell
-  sqlite3_busy_timeout(db.get(), 1000);
-  const int begun = sqlite3_exec(db.get(), "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr);
-  if (begun == SQLITE_OK) sqlite3_exec(db.get(), "ROLLBACK", nullptr, nullptr, nullptr);
+  sqlite->busy_timeout(db.get(), 1000);
+  const int begun = sqlite->exec(db.get(), "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr);
+  if (begun == SQLITE_OK) sqlite->exec(db.get(), "ROLLBACK", nullptr, nullptr, nullptr);
   return begun == SQLITE_BUSY || begun == SQLITE_LOCKED;
 }

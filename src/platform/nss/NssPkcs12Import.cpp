@@ -1,7 +1,5 @@
 #include "platform/nss/NssPkcs12Import.h"
 
-#include <cert.h>
-
 #include "common/BoundedFile.h"
 #include "common/SystemLog.h"
 #include "pki/Pkcs12Reader.h"
@@ -25,7 +23,7 @@ struct WipedBytes {
 };
 
 SECItem *nicknameItem(const QByteArray &nickname) {
-  SECItem *item = SECITEM_AllocItem(nullptr, nullptr, unsigned(nickname.size() + 1));
+  SECItem *item = nss::api().SECITEM_AllocItem(nullptr, nullptr, unsigned(nickname.size() + 1));
   if (!item) return nullptr;
   item->type = siAsciiString;
   memcpy(item->data, nickname.constData(), size_t(nickname.size()) + 1);
@@ -33,7 +31,7 @@ SECItem *nicknameItem(const QByteArray &nickname) {
 }
 
 QByteArray commonName(const CERTCertificate &cert) {
-  const nss::CharsPtr cn(CERT_GetCommonName(&cert.subject));
+  const nss::CharsPtr cn(nss::api().CERT_GetCommonName(&cert.subject));
   return cn ? QByteArray(cn.get()) : QByteArray(cert.subjectName ? cert.subjectName : "");
 }
 
@@ -89,44 +87,46 @@ bool NssPkcs12Import::alreadyPresent(PK11SlotInfo *slot, const QByteArray &leafD
               unsigned(leafDer.size())};
   // A temporary certificate, only to read the issuer and serial as NSS compares them; it is
   // released before the import.
+  const NssLibrary &api = nss::api();
   const nss::CertPtr leaf(
-      CERT_NewTempCertificate(CERT_GetDefaultCertDB(), &der, nullptr, PR_FALSE, PR_TRUE));
+      api.CERT_NewTempCertificate(api.CERT_GetDefaultCertDB(), &der, nullptr, PR_FALSE, PR_TRUE));
   if (!leaf) return false;
   const auto found = NssSlotCertificates::matching(slot, [&](const CERTCertificate &cert) {
     return NssSlotCertificates::sameIssuerAndSerial(cert, *leaf);
   });
   for (const nss::CertPtr &cert : found) {
-    if (nss::PrivateKeyPtr(PK11_FindKeyByAnyCert(cert.get(), nullptr))) return true;
+    if (nss::PrivateKeyPtr(api.PK11_FindKeyByAnyCert(cert.get(), nullptr))) return true;
   }
   return false;
 }
 
 bool NssPkcs12Import::import(const SystemLog &log, PK11SlotInfo *slot, const Input &input,
                              NssFailure *failure) {
+  const NssLibrary &api = nss::api();
   // The decoder keeps a pointer to the password until it is finished, for the key bags.
   WipedBytes password{bmpPassword(input.password)};
   SECItem passwordItem{siBuffer, reinterpret_cast<unsigned char *>(password.bytes.data()),
                        unsigned(password.bytes.size())};
-  const nss::DecoderPtr decoder(SEC_PKCS12DecoderStart(&passwordItem, slot, nullptr, nullptr,
-                                                       nullptr, nullptr, nullptr, nullptr));
+  const nss::DecoderPtr decoder(api.SEC_PKCS12DecoderStart(&passwordItem, slot, nullptr, nullptr,
+                                                           nullptr, nullptr, nullptr, nullptr));
   QByteArray pfx = input.pfx;  // the decoder wants writable bytes; the caller's stay as read
   const bool decoded =
       decoder &&
-      SEC_PKCS12DecoderUpdate(decoder.get(), reinterpret_cast<unsigned char *>(pfx.data()),
-                              static_cast<unsigned long>(pfx.size())) == SECSuccess &&
-      SEC_PKCS12DecoderVerify(decoder.get()) == SECSuccess;
+      api.SEC_PKCS12DecoderUpdate(decoder.get(), reinterpret_cast<unsigned char *>(pfx.data()),
+                                  static_cast<unsigned long>(pfx.size())) == SECSuccess &&
+      api.SEC_PKCS12DecoderVerify(decoder.get()) == SECSuccess;
   if (!decoded) {
-    log.write(QStringLiteral("nss pkcs12 decode failed: %1").arg(PORT_GetError()));
+    log.write(QStringLiteral("nss pkcs12 decode failed: %1").arg(api.PORT_GetError()));
     *failure = NssFailure::UnreadableFile;
     return false;
   }
   const bool imported =
-      SEC_PKCS12DecoderRenameCertNicknames(
+      api.SEC_PKCS12DecoderRenameCertNicknames(
           decoder.get(), renameLeaf, const_cast<QByteArray *>(&input.leafDer)) == SECSuccess &&
-      SEC_PKCS12DecoderValidateBags(decoder.get(), onCollision) == SECSuccess &&
-      SEC_PKCS12DecoderImportBags(decoder.get()) == SECSuccess;
+      api.SEC_PKCS12DecoderValidateBags(decoder.get(), onCollision) == SECSuccess &&
+      api.SEC_PKCS12DecoderImportBags(decoder.get()) == SECSuccess;
   if (!imported) {
-    log.write(QStringLiteral("nss pkcs12 import failed: %1").arg(PORT_GetError()));
+    log.write(QStringLiteral("nss pkcs12 import failed: %1").arg(api.PORT_GetError()));
     *failure = NssFailure::DatabaseError;
   }
   return imported;

@@ -20,6 +20,10 @@ QString why(const NssOutcome &outcome) {
       return QStringLiteral("憑證資料庫密碼錯誤");
     case NssFailure::UnreadableFile:
       return QStringLiteral("無法讀取憑證檔");
+    case NssFailure::NoNssLibrary:
+      return QStringLiteral("無法載入 NSS 程式庫（libnss3）");
+    case NssFailure::NoSqliteLibrary:
+      return QStringLiteral("無法載入 SQLite 程式庫（libsqlite3）");
     default:
       return QStringLiteral("無法寫入憑證資料庫");
   }

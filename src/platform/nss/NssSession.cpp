@@ -1,6 +1,5 @@
 #include "platform/nss/NssSession.h"
 
-#include <p12plcy.h>
 #include <pkcs12.h>
 
 #include <QDir>
@@ -21,11 +20,11 @@ char *noPassword(PK11SlotInfo *, PRBool, void *) {
   return nullptr;
 }
 
-void enablePkcs12Ciphers() {
+void enablePkcs12Ciphers(const NssLibrary &api) {
   for (long cipher :
        {PKCS12_RC2_CBC_40, PKCS12_RC2_CBC_128, PKCS12_RC4_40, PKCS12_RC4_128, PKCS12_DES_56,
         PKCS12_DES_EDE3_168, PKCS12_AES_CBC_128, PKCS12_AES_CBC_192, PKCS12_AES_CBC_256}) {
-    SEC_PKCS12EnableCipher(cipher, PR_TRUE);
+    api.SEC_PKCS12EnableCipher(cipher, PR_TRUE);
   }
 }
 
@@ -52,11 +51,17 @@ NssSession::~NssSession() = default;
 
 std::unique_ptr<NssSession> NssSession::open(const SystemLog &log, const NssDatabase &database,
                                              Mode mode, NssFailure *failure) {
+  const NssLibrary *library = NssLibrary::get();
+  if (!library) {
+    *failure = NssFailure::NoNssLibrary;
+    return nullptr;
+  }
+  const NssLibrary &api = *library;
   const bool create = mode == Mode::CreateWhenMissing;
   *failure = NssFailure::DatabaseError;
   std::unique_ptr<NssSession> session(new NssSession);
   // A context left open elsewhere would make the internal slot another database's.
-  if (NSS_IsInitialized()) {
+  if (api.NSS_IsInitialized()) {
     log.write(QStringLiteral("nss busy"));
     return nullptr;
   }
@@ -66,17 +71,17 @@ std::unique_ptr<NssSession> NssSession::open(const SystemLog &log, const NssData
   // No module database: the user's own PKCS#11 modules (smart-card drivers) stay unloaded.
   const PRUint32 flags =
       NSS_INIT_NOMODDB | NSS_INIT_NOROOTINIT | (mode == Mode::ReadOnly ? NSS_INIT_READONLY : 0);
-  session->context_.reset(NSS_InitContext(dir.constData(), "", "", "", nullptr, flags));
+  session->context_.reset(api.NSS_InitContext(dir.constData(), "", "", "", nullptr, flags));
   if (!session->context_) {
-    log.write(QStringLiteral("nss open failed: %1").arg(PORT_GetError()));
+    log.write(QStringLiteral("nss open failed: %1").arg(api.PORT_GetError()));
     return nullptr;
   }
-  PK11_SetPasswordFunc(noPassword);
-  enablePkcs12Ciphers();
-  session->slot_.reset(PK11_GetInternalKeySlot());
+  api.PK11_SetPasswordFunc(noPassword);
+  enablePkcs12Ciphers(api);
+  session->slot_.reset(api.PK11_GetInternalKeySlot());
   if (!session->slot_) return nullptr;
-  if (mode != Mode::ReadOnly && PK11_NeedUserInit(session->slot()) &&
-      PK11_InitPin(session->slot(), nullptr, "") != SECSuccess) {
+  if (mode != Mode::ReadOnly && api.PK11_NeedUserInit(session->slot()) &&
+      api.PK11_InitPin(session->slot(), nullptr, "") != SECSuccess) {
     return nullptr;
   }
   *failure = NssFailure::None;
@@ -84,12 +89,13 @@ std::unique_ptr<NssSession> NssSession::open(const SystemLog &log, const NssData
 }
 
 NssFailure NssSession::signIn(const NssDatabase &database, NssPasswordPrompt &prompt) {
+  const NssLibrary &api = nss::api();
   PK11SlotInfo *slot = slot_.get();
-  if (!PK11_NeedLogin(slot) || PK11_IsLoggedIn(slot, nullptr)) return NssFailure::None;
+  if (!api.PK11_NeedLogin(slot) || api.PK11_IsLoggedIn(slot, nullptr)) return NssFailure::None;
   for (int attempt = 0; attempt < kPasswordTries; ++attempt) {
     const auto password = prompt.password(database, attempt > 0);
     if (!password) return attempt == 0 ? NssFailure::PasswordRequired : NssFailure::WrongPassword;
-    if (PK11_CheckUserPassword(slot, password->toUtf8().constData()) == SECSuccess) {
+    if (api.PK11_CheckUserPassword(slot, password->toUtf8().constData()) == SECSuccess) {
       return NssFailure::None;
     }
   }

@@ -1,15 +1,27 @@
 #pragma once
 
-#include <nss.h>
-#include <p12.h>
-#include <pk11pub.h>
-#include <secitem.h>
-
 #include <memory>
+
+#include "platform/nss/NssLibrary.h"
 
 // Owning handles for NSS objects: every path releases what it took, before the database's
 // context is shut down (a leaked reference keeps NSS from shutting down).
 namespace nss {
+// The opened library, where an NSS object (or a slot) is at hand: only a session could have
+// made it, and a session opens only with the library loaded.
+inline const NssLibrary &api() {
+  return *NssLibrary::get();
+}
+
+// NSS's objects go back through the opened library.
+template <auto Member>
+struct Release {
+  template <typename T>
+  void operator()(T *p) const {
+    (api().*Member)(p);
+  }
+};
+
 template <auto Free>
 struct Deleter {
   template <typename T>
@@ -19,21 +31,20 @@ struct Deleter {
 };
 
 inline void freeItem(SECItem *item) {
-  SECITEM_FreeItem(item, PR_TRUE);
-}
-inline void freeChars(char *text) {
-  PORT_Free(text);
+  api().SECITEM_FreeItem(item, PR_TRUE);
 }
 inline void shutdownContext(NSSInitContext *context) {
-  NSS_ShutdownContext(context);
+  api().NSS_ShutdownContext(context);
 }
 
 using ContextPtr = std::unique_ptr<NSSInitContext, Deleter<shutdownContext>>;
-using SlotPtr = std::unique_ptr<PK11SlotInfo, Deleter<PK11_FreeSlot>>;
-using CertPtr = std::unique_ptr<CERTCertificate, Deleter<CERT_DestroyCertificate>>;
-using CertListPtr = std::unique_ptr<CERTCertList, Deleter<CERT_DestroyCertList>>;
-using PrivateKeyPtr = std::unique_ptr<SECKEYPrivateKey, Deleter<SECKEY_DestroyPrivateKey>>;
-using DecoderPtr = std::unique_ptr<SEC_PKCS12DecoderContext, Deleter<SEC_PKCS12DecoderFinish>>;
+using SlotPtr = std::unique_ptr<PK11SlotInfo, Release<&NssLibrary::PK11_FreeSlot>>;
+using CertPtr = std::unique_ptr<CERTCertificate, Release<&NssLibrary::CERT_DestroyCertificate>>;
+using CertListPtr = std::unique_ptr<CERTCertList, Release<&NssLibrary::CERT_DestroyCertList>>;
+using PrivateKeyPtr =
+    std::unique_ptr<SECKEYPrivateKey, Release<&NssLibrary::SECKEY_DestroyPrivateKey>>;
+using DecoderPtr =
+    std::unique_ptr<SEC_PKCS12DecoderContext, Release<&NssLibrary::SEC_PKCS12DecoderFinish>>;
 using ItemPtr = std::unique_ptr<SECItem, Deleter<freeItem>>;
-using CharsPtr = std::unique_ptr<char, Deleter<freeChars>>;
+using CharsPtr = std::unique_ptr<char, Release<&NssLibrary::PORT_Free>>;
 }  // namespace nss
