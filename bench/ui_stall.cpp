@@ -8,6 +8,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
@@ -69,7 +70,10 @@ qint64 applicationRun(const DevGatewayProcess &gateway, const TempHome &home, bo
   child<QLineEdit>(app, "txtSecureLoginPwd")->setText(gateway.demoPassword());
   clickAsUser(child<QPushButton>(app, "btnLogin"));
   alerts.script({});
-  expectWholeApplication(sheets, gateway, home.file(QStringLiteral("Desktop/VARO/bench.pfx")));
+  // The file of the run before would be asked about (replace it?) and stop the walk.
+  const QString file = home.file(QStringLiteral("Desktop/VARO/bench.pfx"));
+  QFile::remove(file);
+  expectWholeApplication(sheets, gateway, file);
   app.doApplyCert(*testContext().gateway().getCn());
   const bool finished = QTest::qWaitFor([&] { return sheets.done() && !app.currentSheet(); },
                                         kFlowTimeoutMilliseconds);
