@@ -1,19 +1,15 @@
 #include "common/CurlLibrary.h"
 
-#include <dlfcn.h>
-
 #include <optional>
 
+#include "common/DynamicLibrary.h"
+
 namespace {
-template <typename F>
-bool resolve(void *library, const char *name, F *function) {
-  *function = reinterpret_cast<F>(dlsym(library, name));
-  return *function != nullptr;
-}
+using DynamicLibrary::resolve;
 
 std::optional<CurlLibrary> open() {
   // Never closed: libcurl keeps process-wide state (and OpenSSL's) from its initialisation on.
-  void *library = dlopen("libcurl.so.4", RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
+  void *library = DynamicLibrary::open("libcurl.so.4");
   if (!library) return std::nullopt;
   CurlLibrary api{};
   const bool complete = resolve(library, "curl_global_init", &api.global_init) &&
@@ -36,7 +32,7 @@ std::optional<CurlLibrary> open() {
                         resolve(library, "curl_url_get", &api.url_get) &&
                         resolve(library, "curl_free", &api.free);
   // Already loaded by libcurl, so this only finds it; linking it would load it at start.
-  void *tls = dlopen("libssl.so.3", RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
+  void *tls = DynamicLibrary::open("libssl.so.3");
   if (!complete || !tls || !resolve(tls, "SSL_CTX_set1_cert_store", &api.ssl_ctx_set1_cert_store) ||
       api.global_init(CURL_GLOBAL_DEFAULT) != CURLE_OK) {
     return std::nullopt;

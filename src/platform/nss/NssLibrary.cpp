@@ -1,24 +1,16 @@
 #include "platform/nss/NssLibrary.h"
 
-#include <dlfcn.h>
-
 #include <optional>
 
-namespace {
-template <typename F>
-bool resolve(void *library, const char *name, F *function) {
-  *function = reinterpret_cast<F>(dlsym(library, name));
-  return *function != nullptr;
-}
+#include "common/DynamicLibrary.h"
 
-// Never closed: NSS keeps process-wide state from its first context on.
-void *openLibrary(const char *soname) {
-  return dlopen(soname, RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
-}
+namespace {
+using DynamicLibrary::resolve;
 
 std::optional<NssLibrary> open() {
-  void *nss = openLibrary("libnss3.so");
-  void *smime = nss ? openLibrary("libsmime3.so") : nullptr;
+  // NSS keeps process-wide state from its first context on: opened for good.
+  void *nss = DynamicLibrary::open("libnss3.so");
+  void *smime = nss ? DynamicLibrary::open("libsmime3.so") : nullptr;
   if (!smime) return std::nullopt;
   NssLibrary api{};
   // The members are named after the functions they hold.

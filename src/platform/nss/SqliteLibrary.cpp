@@ -1,19 +1,14 @@
 #include "platform/nss/SqliteLibrary.h"
 
-#include <dlfcn.h>
-
 #include <optional>
 
+#include "common/DynamicLibrary.h"
+
 namespace {
-template <typename F>
-bool resolve(void *library, const char *name, F *function) {
-  *function = reinterpret_cast<F>(dlsym(library, name));
-  return *function != nullptr;
-}
+using DynamicLibrary::resolve;
 
 std::optional<SqliteLibrary> open() {
-  // Never closed: the functions are kept for the process.
-  void *library = dlopen("libsqlite3.so.0", RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
+  void *library = DynamicLibrary::open("libsqlite3.so.0");
   if (!library) return std::nullopt;
   SqliteLibrary api{};
   const bool complete = resolve(library, "sqlite3_open_v2", &api.open_v2) &&
