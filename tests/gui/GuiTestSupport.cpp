@@ -18,6 +18,7 @@
 #include "dialogs/LoadPfxWindowController.h"
 #include "dialogs/SavePfxWindowController.h"
 #include "support/DevGatewayProcess.h"
+#include "support/LogCapture.h"
 
 AlertAnswerer::AlertAnswerer(QStringList *events) : events_(events) {
   connect(&timer_, &QTimer::timeout, this, &AlertAnswerer::poll);
@@ -142,4 +143,15 @@ void expectWholeApplication(SheetDriver &sheets, const DevGatewayProcess &gatewa
   });
   sheets.expect("LoadPfxWindowController",
                 [](QDialog *d) { static_cast<LoadPfxWindowController *>(d)->btnCancelOnClick(); });
+}
+
+QByteArray flowTrace(const SheetDriver &sheets, const AlertAnswerer &alerts,
+                     const DevGatewayProcess &gateway, const LogCapture &clientLog) {
+  QByteArray trace = "\nsheets answered: " + sheets.seen.join(u", ").toUtf8();
+  trace += "\nalerts: " + alerts.alerts().join(u" / ").toUtf8();
+  trace += "\nclient log:";
+  // Long lines carry ciphertext: their start tells which step it was.
+  for (const QString &line : clientLog.lines()) trace += "\n  " + line.left(100).toUtf8();
+  trace += "\ngateway log:\n" + gateway.serverLog();
+  return trace;
 }

@@ -91,6 +91,12 @@ inline const QString kDemoPfxPassword = QStringLiteral("Abcd1234x");
 void expectWholeApplication(SheetDriver &sheets, const DevGatewayProcess &gateway,
                             const QString &pfxPath);
 
+class LogCapture;
+// What a desktop flow went through, for a failure message: the sheets answered, the alerts
+// shown, the client's log lines and the gateway's request log.
+QByteArray flowTrace(const SheetDriver &sheets, const AlertAnswerer &alerts,
+                     const DevGatewayProcess &gateway, const LogCapture &clientLog);
+
 // A clock the test moves by hand.
 class ManualClock {
  public:

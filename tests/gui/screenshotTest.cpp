@@ -16,6 +16,7 @@
 #include "GuiTestSupport.h"
 #include "gateway/VAROLib.h"
 #include "support/DevGatewayProcess.h"
+#include "support/LogCapture.h"
 #include "support/TempHome.h"
 #include "ui/VAROMask.h"
 #include "ui/WaitingAlert.h"
@@ -87,6 +88,7 @@ class ScreenshotTest : public QObject {
     QVERIFY(showWindow(d));
     AlertAnswerer alerts;
     SheetDriver sheets(d.window());
+    LogCapture clientLog(testContext().services().log());
     alerts.script({"好", "取消"});
     child<QLineEdit>(d, "txtUserIdNo")->setText(gateway.demoId());
     child<QLineEdit>(d, "txtSecureLoginPwd")->setText(gateway.demoPassword());
@@ -95,7 +97,8 @@ class ScreenshotTest : public QObject {
     alerts.script({});
     expectWholeApplication(sheets, gateway, home.file(QStringLiteral("Desktop/VARO/mine.pfx")));
     d.doApplyCert(*testContext().gateway().getCn());
-    QTRY_VERIFY_WITH_TIMEOUT(sheets.done() && !d.currentSheet(), 60000);
+    QTRY_VERIFY2_WITH_TIMEOUT(sheets.done() && !d.currentSheet(),
+                              flowTrace(sheets, alerts, gateway, clientLog).constData(), 60000);
     QTRY_VERIFY(child<QTableView>(d, "tvSvrCertInfo")->model() &&
                 child<QTableView>(d, "tvClntCertInfo")->model());
     QTest::qWait(200);
