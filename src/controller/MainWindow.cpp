@@ -5,7 +5,7 @@
 
 #include "ui/BackgroundColorButton.h"
 #include "ui/EnterPressesButton.h"
-#include "ui/GroupFrameStyle.h"
+#include "ui/PanelStyle.h"
 #include "ui/UserInterfaceUtility.h"
 #include "ui/ValidityNotice.h"
 #include "ui_AppDelegate.h"
@@ -42,7 +42,7 @@ MainWindow::MainWindow() {
   // Before the first widget: one made earlier keeps the default font, and its children would
   // be laid out with it (and its fallbacks loaded) before the font change reaches them.
   useTraditionalChineseFont();
-  GroupFrameStyle::install();
+  PanelStyle::install();
   initVaroUiResources();
   window_ = std::make_unique<QMainWindow>();
   ui_ = std::make_unique<Ui::AppDelegate>();
