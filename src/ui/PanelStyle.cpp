@@ -20,6 +20,7 @@ constexpr int kHoverLighter = 104;
 constexpr int kEdgeOfWindowDarker = 140;
 constexpr int kDefaultEdgeDarker = 130;
 constexpr int kInnerFocusLighter = 150;
+constexpr int kFocusEdgeDarker = 125;
 
 // A rectangle's edge without its four corner pixels, which reads as a slight rounding.
 void drawEdge(QPainter *painter, const QRect &frame) {
@@ -44,6 +45,9 @@ void PanelStyle::drawPrimitive(PrimitiveElement element, const QStyleOption *opt
       return;
     case PE_PanelButtonCommand:
       drawButtonPanel(option, painter);
+      return;
+    case PE_PanelLineEdit:
+      drawLineEditPanel(option, painter);
       return;
     default:
       QProxyStyle::drawPrimitive(element, option, painter, widget);
@@ -96,6 +100,22 @@ void PanelStyle::drawButtonPanel(const QStyleOption *option, QPainter *painter) 
   drawEdge(painter, frame);
   if (focused) {  // a second, lighter ring inside: the focus reads at a glance
     painter->setPen(highlight.lighter(kInnerFocusLighter));
+    drawEdge(painter, frame.adjusted(1, 1, -1, -1));
+  }
+  painter->restore();
+}
+
+void PanelStyle::drawLineEditPanel(const QStyleOption *option, QPainter *painter) {
+  const QPalette &palette = option->palette;
+  const QRect frame = option->rect.adjusted(0, 0, -1, -1);
+  const bool focused = option->state & State_HasFocus;
+  painter->save();
+  painter->fillRect(frame.adjusted(1, 1, 0, 0), palette.brush(QPalette::Base));
+  painter->setPen(focused ? palette.color(QPalette::Highlight).darker(kFocusEdgeDarker)
+                          : palette.color(QPalette::Window).darker(kEdgeOfWindowDarker));
+  drawEdge(painter, frame);
+  if (focused) {
+    painter->setPen(palette.color(QPalette::Highlight).lighter(kInnerFocusLighter));
     drawEdge(painter, frame.adjusted(1, 1, -1, -1));
   }
   painter->restore();

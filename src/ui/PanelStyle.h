@@ -19,4 +19,5 @@ class PanelStyle : public QProxyStyle {
  private:
   void drawGroupFrame(const QStyleOption *option, QPainter *painter, const QWidget *widget) const;
   static void drawButtonPanel(const QStyleOption *option, QPainter *painter);
+  static void drawLineEditPanel(const QStyleOption *option, QPainter *painter);
 };
