@@ -145,13 +145,14 @@ void expectWholeApplication(SheetDriver &sheets, const DevGatewayProcess &gatewa
                 [](QDialog *d) { static_cast<LoadPfxWindowController *>(d)->btnCancelOnClick(); });
 }
 
-QByteArray flowTrace(const SheetDriver &sheets, const AlertAnswerer &alerts,
-                     const DevGatewayProcess &gateway, const LogCapture &clientLog) {
-  QByteArray trace = "\nsheets answered: " + sheets.seen.join(u", ").toUtf8();
-  trace += "\nalerts: " + alerts.alerts().join(u" / ").toUtf8();
-  trace += "\nclient log:";
+QStringList flowTrace(const SheetDriver &sheets, const AlertAnswerer &alerts,
+                      const DevGatewayProcess &gateway, const LogCapture &clientLog) {
+  QStringList trace{QStringLiteral("sheets answered: ") + sheets.seen.join(u", ")};
+  for (const QString &alert : alerts.alerts()) trace << QStringLiteral("alert: ") + alert;
   // Long lines carry ciphertext: their start tells which step it was.
-  for (const QString &line : clientLog.lines()) trace += "\n  " + line.left(100).toUtf8();
-  trace += "\ngateway log:\n" + gateway.serverLog();
+  for (const QString &line : clientLog.timedLines())
+    trace << QStringLiteral("client: ") + line.left(110);
+  for (const QByteArray &line : gateway.serverLog().split('\n'))
+    trace << QStringLiteral("gateway: ") + QString::fromUtf8(line);
   return trace;
 }

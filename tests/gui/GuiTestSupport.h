@@ -92,10 +92,11 @@ void expectWholeApplication(SheetDriver &sheets, const DevGatewayProcess &gatewa
                             const QString &pfxPath);
 
 class LogCapture;
-// What a desktop flow went through, for a failure message: the sheets answered, the alerts
-// shown, the client's log lines and the gateway's request log.
-QByteArray flowTrace(const SheetDriver &sheets, const AlertAnswerer &alerts,
-                     const DevGatewayProcess &gateway, const LogCapture &clientLog);
+// What a desktop flow went through, line by line for a failing test to print (a failure's own
+// message is cut at 1 KiB): the sheets answered, the alerts shown, the client's log lines with
+// their times and the gateway's request log.
+QStringList flowTrace(const SheetDriver &sheets, const AlertAnswerer &alerts,
+                      const DevGatewayProcess &gateway, const LogCapture &clientLog);
 
 // A clock the test moves by hand.
 class ManualClock {

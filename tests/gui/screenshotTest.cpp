@@ -97,8 +97,14 @@ class ScreenshotTest : public QObject {
     alerts.script({});
     expectWholeApplication(sheets, gateway, home.file(QStringLiteral("Desktop/VARO/mine.pfx")));
     d.doApplyCert(*testContext().gateway().getCn());
-    QTRY_VERIFY2_WITH_TIMEOUT(sheets.done() && !d.currentSheet(),
-                              flowTrace(sheets, alerts, gateway, clientLog).constData(), 60000);
+    const bool ended = QTest::qWaitFor([&] { return sheets.done() && !d.currentSheet(); }, 60000);
+    if (!ended) {
+      for (const QString &line : flowTrace(sheets, alerts, gateway, clientLog))
+        qInfo("%s", qPrintable(line));
+    }
+    QVERIFY2(ended,
+             "the application did not end with its sheets answered; the lines above tell how far "
+             "it went");
     QTRY_VERIFY(child<QTableView>(d, "tvSvrCertInfo")->model() &&
                 child<QTableView>(d, "tvClntCertInfo")->model());
     QTest::qWait(200);

@@ -14,6 +14,8 @@ class LogCapture {
   LogCapture &operator=(const LogCapture &) = delete;
 
   QStringList lines() const;
+  // Each line after the milliseconds since the capture began: where a flow waited.
+  QStringList timedLines() const;
   bool contains(const QString &text) const;
 
  private:
