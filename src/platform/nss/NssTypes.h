@@ -22,22 +22,12 @@ struct Release {
   }
 };
 
-template <auto Free>
-struct Deleter {
-  template <typename T>
-  void operator()(T *p) const {
-    Free(p);
-  }
+// An item goes with its own storage.
+struct FreeItem {
+  void operator()(SECItem *item) const { api().SECITEM_FreeItem(item, PR_TRUE); }
 };
 
-inline void freeItem(SECItem *item) {
-  api().SECITEM_FreeItem(item, PR_TRUE);
-}
-inline void shutdownContext(NSSInitContext *context) {
-  api().NSS_ShutdownContext(context);
-}
-
-using ContextPtr = std::unique_ptr<NSSInitContext, Deleter<shutdownContext>>;
+using ContextPtr = std::unique_ptr<NSSInitContext, Release<&NssLibrary::NSS_ShutdownContext>>;
 using SlotPtr = std::unique_ptr<PK11SlotInfo, Release<&NssLibrary::PK11_FreeSlot>>;
 using CertPtr = std::unique_ptr<CERTCertificate, Release<&NssLibrary::CERT_DestroyCertificate>>;
 using CertListPtr = std::unique_ptr<CERTCertList, Release<&NssLibrary::CERT_DestroyCertList>>;
@@ -45,6 +35,6 @@ using PrivateKeyPtr =
     std::unique_ptr<SECKEYPrivateKey, Release<&NssLibrary::SECKEY_DestroyPrivateKey>>;
 using DecoderPtr =
     std::unique_ptr<SEC_PKCS12DecoderContext, Release<&NssLibrary::SEC_PKCS12DecoderFinish>>;
-using ItemPtr = std::unique_ptr<SECItem, Deleter<freeItem>>;
+using ItemPtr = std::unique_ptr<SECItem, FreeItem>;
 using CharsPtr = std::unique_ptr<char, Release<&NssLibrary::PORT_Free>>;
 }  // namespace nss
