@@ -11,6 +11,7 @@ struct CurlLibrary {
   decltype(&::curl_easy_init) easy_init;
   decltype(&::curl_easy_cleanup) easy_cleanup;
   decltype(&::curl_easy_setopt) easy_setopt;
+  decltype(&::curl_easy_reset) easy_reset;
   decltype(&::curl_easy_getinfo) easy_getinfo;
   decltype(&::curl_multi_init) multi_init;
   decltype(&::curl_multi_cleanup) multi_cleanup;

@@ -178,8 +178,18 @@ HttpSession::HttpSession(const std::optional<QString> &caFile)
   handles_->store = buildTrustStore(caFile, &storeProblem_);
   handles_->multi.reset(curl.multi_init());
   handles_->easy.reset(curl.easy_init());
+}
+
+HttpSession::~HttpSession() = default;
+
+// The handle's own options, set again before every request: a reset clears what libcurl counts
+// per handle (its "connection died" retries among them, which it never clears by itself, so a
+// long-lived session would otherwise refuse to reconnect after five idle closes by the server),
+// while it keeps the connection, the TLS session and the cookies.
+void HttpSession::applyBaseOptions() {
   CURL *h = handles_->easy.get();
-  if (!h) return;
+  const CurlLibrary &curl = *handles_->curl;
+  curl.easy_reset(h);
   curl.easy_setopt(h, CURLOPT_PROTOCOLS_STR, "https");
   curl.easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, "https");
   curl.easy_setopt(h, CURLOPT_MAXREDIRS, kMaxRedirects);
@@ -198,8 +208,6 @@ HttpSession::HttpSession(const std::optional<QString> &caFile)
   curl.easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
   curl.easy_setopt(h, CURLOPT_WRITEFUNCTION, appendBody);
 }
-
-HttpSession::~HttpSession() = default;
 
 std::optional<QByteArray> HttpSession::send(const Request &request, Failure *why) {
   // A request started on this thread while one runs (from inside its own callbacks) would
@@ -220,6 +228,7 @@ std::optional<QByteArray> HttpSession::send(const Request &request, Failure *why
 bool HttpSession::configure(const Request &request, void *sink) {
   CURL *h = handles_->easy.get();
   if (!h || !handles_->multi || !handles_->store) return false;
+  applyBaseOptions();
   const CurlLibrary &curl = *handles_->curl;
   const bool document = request.kind == Kind::Document;
   curl.easy_setopt(h, CURLOPT_URL, request.url.constData());

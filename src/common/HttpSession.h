@@ -50,6 +50,7 @@ class HttpSession {
 
  private:
   struct Handles;
+  void applyBaseOptions();
   bool configure(const Request &request, void *sink);
   std::optional<QByteArray> run(const Request &request, Failure *why);
 

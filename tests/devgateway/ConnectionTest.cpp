@@ -4,9 +4,11 @@
 
 #include <QProcess>
 #include <QRegularExpression>
+#include <QThread>
 #include <QUrl>
 
 #include "cli/CliRunner.h"
+#include "common/HttpSession.h"
 #include "support/DevGatewayProcess.h"
 #include "support/TempHome.h"
 
@@ -78,6 +80,32 @@ TEST_F(GatewayConnections, OversizedBodyIsRefusedAtOnce) {
   ASSERT_TRUE(gateway.started());
   const ScriptRun run = hostileClients(gateway, "oversize");
   EXPECT_EQ(run.exitCode, 0) << run.out.toStdString();
+}
+
+// A session that outlives many idle closes by the gateway: each request after a pause longer
+// than the idle time-out finds its kept connection closed and goes out again on a new one,
+// however many times that has happened before (libcurl gave up for good after the fifth).
+TEST_F(GatewayConnections, KeptConnectionClosedWhileIdleIsReopenedEveryTime) {
+  const auto started = start({"--connection-idle", "0.2"});
+  const DevGatewayProcess &gateway = *started;
+  ASSERT_TRUE(gateway.started());
+  HttpSession session(gateway.caFile());
+  HttpSession::Request request;
+  request.url = (gateway.url() + "iAmAlive").toUtf8();
+  request.post = true;
+  request.body = "version=1";
+  request.timeoutSeconds = 20;
+  const int before = acceptedConnections(gateway);
+  constexpr int kRequests = 9;
+  for (int i = 0; i < kRequests; ++i) {
+    if (i > 0) QThread::msleep(400);
+    Failure why;
+    const auto reply = session.send(request, &why);
+    EXPECT_TRUE(reply && !reply->isEmpty())
+        << "request " << i << ": cause " << int(why.cause) << " " << why.subject.toStdString();
+  }
+  EXPECT_EQ(QString::fromUtf8(gateway.serverLog()).count("iAmAlive"), kRequests);
+  EXPECT_EQ(acceptedConnections(gateway) - before, kRequests);
 }
 
 // status, apply and renew each keep one connection for all their requests.

@@ -31,6 +31,10 @@
 namespace {
 const QString kPfxPassword = QStringLiteral("Abcd1234x");
 const QString kNewPassword = QStringLiteral("Wxyz5678q");
+// The gateway drops a connection idle for this long, so a person's pause (kPauseMs) in a flow
+// always meets a kept connection that was closed under it, as a real session often does.
+const QStringList kQuickIdleGateway{"--connection-idle", "0.2"};
+constexpr int kPauseMs = 400;
 
 int occurrences(const QByteArray &log, const char *operation) {
   return int(log.count(QByteArray(" ") + operation + " "));
@@ -121,7 +125,7 @@ class FlowsTest : public QObject {
  private slots:
   void init() {
     home_ = std::make_unique<TempHome>();
-    gateway_ = std::make_unique<DevGatewayProcess>();
+    gateway_ = std::make_unique<DevGatewayProcess>(kQuickIdleGateway);
     QVERIFY(gateway_->started());
     resetGatewayClient();
     gateway_->applySettings(testContext().settings());
@@ -188,24 +192,35 @@ class FlowsTest : public QObject {
     QVERIFY(alerts_->bodies().contains("憑證申請完成"));
   }
 
-  // The walk that once ended without an activation: a refused identity check, the right one
-  // asked again, then a save dialog answered late, after the idle ticks and a keep-alive.
+  // The walk that once ended without an activation: a session open for a while (keep-alive
+  // ticks), a refused identity check, the right one asked again, then a save dialog answered
+  // late. Every step comes after a pause in which the gateway closed the kept connection, and
+  // the activation is the sixth such request: libcurl, once it had retried five of them on one
+  // handle, gave up on the next without sending it.
   void slowSaveAfterRefusedIdentityStillActivates() {
     const QString cn = *testContext().gateway().getCn();
     ManualClock clock;
     app_->session().setTimeSource(clock.source());
+    for (int tick = 0; tick < 3; ++tick) {
+      QTest::qWait(kPauseMs);
+      app_->doIAmAlive();
+    }
     const QDate birthday = QDate::fromString(gateway_->demoBirthday(), "yyyyMMdd");
     agree();
     sheets_->expect("QORBirthdayWindow", [this, birthday](QDialog *d) {
       auto *sheet = static_cast<QORBirthdayWindow *>(d);
-      sheet->txtPIN()->setText(gateway_->demoPin() + "9");
-      sheet->txtBirthday()->setDate(birthday);
-      sheet->btnOKOnClick();
+      QTimer::singleShot(kPauseMs, sheet, [this, sheet, birthday] {
+        sheet->txtPIN()->setText(gateway_->demoPin() + "9");
+        sheet->txtBirthday()->setDate(birthday);
+        sheet->btnOKOnClick();
+      });
     });
     sheets_->expect("QORBirthdayWindow", [this](QDialog *d) {  // asked again, in the same flow
       auto *sheet = static_cast<QORBirthdayWindow *>(d);
-      sheet->txtPIN()->setText(gateway_->demoPin());
-      sheet->btnOKOnClick();
+      QTimer::singleShot(kPauseMs, sheet, [this, sheet] {
+        sheet->txtPIN()->setText(gateway_->demoPin());
+        sheet->btnOKOnClick();
+      });
     });
     const QString path = home_->file("slow.pfx");
     sheets_->expect("SavePfxWindowController", [this, path, &clock](QDialog *d) {
@@ -226,7 +241,7 @@ class FlowsTest : public QObject {
                               qPrintable(alerts_->bodies().join('|')), 30000);
     QVERIFY2(alerts_->bodies().contains("憑證申請完成"), qPrintable(alerts_->bodies().join('|')));
     QTRY_COMPARE(occurrences(gateway_->serverLog(), "activeCert"), activations + 1);
-    QVERIFY(gateway_->serverLog().contains("iAmAlive"));
+    QCOMPARE(occurrences(gateway_->serverLog(), "iAmAlive"), 4);
     app_->setBtnStatus();
     QCOMPARE(app_->commands().currentFnStatus().left(1), QString("0"));
   }
