@@ -16,8 +16,10 @@ std::optional<CurlLibrary> open() {
                         resolve(library, "curl_easy_init", &api.easy_init) &&
                         resolve(library, "curl_easy_cleanup", &api.easy_cleanup) &&
                         resolve(library, "curl_easy_setopt", &api.easy_setopt) &&
-                        resolve(library, "curl_easy_reset", &api.easy_reset) &&
                         resolve(library, "curl_easy_getinfo", &api.easy_getinfo) &&
+                        resolve(library, "curl_share_init", &api.share_init) &&
+                        resolve(library, "curl_share_setopt", &api.share_setopt) &&
+                        resolve(library, "curl_share_cleanup", &api.share_cleanup) &&
                         resolve(library, "curl_multi_init", &api.multi_init) &&
                         resolve(library, "curl_multi_cleanup", &api.multi_cleanup) &&
                         resolve(library, "curl_multi_add_handle", &api.multi_add_handle) &&

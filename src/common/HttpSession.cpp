@@ -34,6 +34,7 @@ struct CurlFree {
 };
 using CurlEasy = std::unique_ptr<CURL, CurlFree<&CurlLibrary::easy_cleanup>>;
 using CurlMulti = std::unique_ptr<CURLM, CurlFree<&CurlLibrary::multi_cleanup>>;
+using CurlShare = std::unique_ptr<CURLSH, CurlFree<&CurlLibrary::share_cleanup>>;
 using CurlSlist = std::unique_ptr<curl_slist, CurlFree<&CurlLibrary::slist_free_all>>;
 using CurlUrl = std::unique_ptr<CURLU, CurlFree<&CurlLibrary::url_cleanup>>;
 using Bio = std::unique_ptr<BIO, Deleter<BIO_free>>;
@@ -154,11 +155,15 @@ void note(Failure *why, const Failure &failure) {
 }
 }  // namespace
 
+// Each request gets a handle of its own: libcurl counts per handle the kept connections it
+// found closed and retried, and never clears that count, so one handle for a whole session
+// stopped reconnecting after the fifth connection the gateway had closed while idle. What must
+// outlive a request lives beside the handles.
 struct HttpSession::Handles {
   const CurlLibrary *curl = CurlLibrary::get();
   Store store;
-  CurlMulti multi;  // holds the kept connection between requests
-  CurlEasy easy;    // holds the cookies and the TLS session
+  CurlShare share;  // the cookies (in memory, never written) and the TLS session
+  CurlMulti multi;  // the kept connection; goes before the share it may still use
 };
 
 void HttpSession::initLibraries() {
@@ -176,38 +181,16 @@ HttpSession::HttpSession(const std::optional<QString> &caFile)
   }
   const CurlLibrary &curl = *handles_->curl;
   handles_->store = buildTrustStore(caFile, &storeProblem_);
+  // Used by one request at a time (the session's lock), so without lock functions of its own.
+  handles_->share.reset(curl.share_init());
+  if (handles_->share) {
+    curl.share_setopt(handles_->share.get(), CURLSHOPT_SHARE, CURL_LOCK_DATA_COOKIE);
+    curl.share_setopt(handles_->share.get(), CURLSHOPT_SHARE, CURL_LOCK_DATA_SSL_SESSION);
+  }
   handles_->multi.reset(curl.multi_init());
-  handles_->easy.reset(curl.easy_init());
 }
 
 HttpSession::~HttpSession() = default;
-
-// The handle's own options, set again before every request: a reset clears what libcurl counts
-// per handle (its "connection died" retries among them, which it never clears by itself, so a
-// long-lived session would otherwise refuse to reconnect after five idle closes by the server),
-// while it keeps the connection, the TLS session and the cookies.
-void HttpSession::applyBaseOptions() {
-  CURL *h = handles_->easy.get();
-  const CurlLibrary &curl = *handles_->curl;
-  curl.easy_reset(h);
-  curl.easy_setopt(h, CURLOPT_PROTOCOLS_STR, "https");
-  curl.easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, "https");
-  curl.easy_setopt(h, CURLOPT_MAXREDIRS, kMaxRedirects);
-  curl.easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L);
-  curl.easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L);
-  // The floor is ours, whatever the system's OpenSSL configuration allows.
-  curl.easy_setopt(h, CURLOPT_SSLVERSION, long(CURL_SSLVERSION_TLSv1_2));
-  curl.easy_setopt(h, CURLOPT_CAINFO, nullptr);
-  curl.easy_setopt(h, CURLOPT_CAPATH, nullptr);
-  curl.easy_setopt(h, CURLOPT_SSL_CTX_FUNCTION, useTrustStore);
-  curl.easy_setopt(h, CURLOPT_SSL_CTX_DATA, handles_->store.get());
-  curl.easy_setopt(h, CURLOPT_COOKIEFILE, "");  // in-memory cookies, never written
-  curl.easy_setopt(h, CURLOPT_USERAGENT, kUserAgent);
-  curl.easy_setopt(h, CURLOPT_CONNECTTIMEOUT, kConnectTimeoutSeconds);
-  curl.easy_setopt(h, CURLOPT_LOW_SPEED_TIME, kStallSeconds);
-  curl.easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
-  curl.easy_setopt(h, CURLOPT_WRITEFUNCTION, appendBody);
-}
 
 std::optional<QByteArray> HttpSession::send(const Request &request, Failure *why) {
   // A request started on this thread while one runs (from inside its own callbacks) would
@@ -225,11 +208,30 @@ std::optional<QByteArray> HttpSession::send(const Request &request, Failure *why
   return run(request, why);
 }
 
-bool HttpSession::configure(const Request &request, void *sink) {
-  CURL *h = handles_->easy.get();
-  if (!h || !handles_->multi || !handles_->store) return false;
-  applyBaseOptions();
+void *HttpSession::newHandle(const Request &request, void *sink) const {
+  if (!handles_->share || !handles_->multi || !handles_->store) return nullptr;
   const CurlLibrary &curl = *handles_->curl;
+  CURL *h = curl.easy_init();
+  if (!h) return nullptr;
+  curl.easy_setopt(h, CURLOPT_SHARE, handles_->share.get());
+  curl.easy_setopt(h, CURLOPT_COOKIEFILE, "");  // the cookie engine on, reading no file
+  curl.easy_setopt(h, CURLOPT_PROTOCOLS_STR, "https");
+  curl.easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, "https");
+  curl.easy_setopt(h, CURLOPT_MAXREDIRS, kMaxRedirects);
+  curl.easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L);
+  curl.easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L);
+  // The floor is ours, whatever the system's OpenSSL configuration allows.
+  curl.easy_setopt(h, CURLOPT_SSLVERSION, long(CURL_SSLVERSION_TLSv1_2));
+  curl.easy_setopt(h, CURLOPT_CAINFO, nullptr);
+  curl.easy_setopt(h, CURLOPT_CAPATH, nullptr);
+  curl.easy_setopt(h, CURLOPT_SSL_CTX_FUNCTION, useTrustStore);
+  curl.easy_setopt(h, CURLOPT_SSL_CTX_DATA, handles_->store.get());
+  curl.easy_setopt(h, CURLOPT_USERAGENT, kUserAgent);
+  curl.easy_setopt(h, CURLOPT_CONNECTTIMEOUT, kConnectTimeoutSeconds);
+  curl.easy_setopt(h, CURLOPT_LOW_SPEED_TIME, kStallSeconds);
+  curl.easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
+  curl.easy_setopt(h, CURLOPT_WRITEFUNCTION, appendBody);
+  curl.easy_setopt(h, CURLOPT_WRITEDATA, sink);
   const bool document = request.kind == Kind::Document;
   curl.easy_setopt(h, CURLOPT_URL, request.url.constData());
   curl.easy_setopt(h, CURLOPT_FOLLOWLOCATION, document ? 1L : 0L);
@@ -237,24 +239,24 @@ bool HttpSession::configure(const Request &request, void *sink) {
   // A document may take long to arrive but must keep arriving; a gateway reply has its time-out.
   curl.easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, document ? kStallBytesPerSecond : 0L);
   curl.easy_setopt(h, CURLOPT_MAXFILESIZE_LARGE, curl_off_t(request.maxBytes));
-  curl.easy_setopt(h, CURLOPT_WRITEDATA, sink);
   if (request.post) {
     curl.easy_setopt(h, CURLOPT_POSTFIELDSIZE, long(request.body.size()));
     curl.easy_setopt(h, CURLOPT_COPYPOSTFIELDS, request.body.constData());
   } else {
     curl.easy_setopt(h, CURLOPT_HTTPGET, 1L);
   }
-  return true;
+  return h;
 }
 
 std::optional<QByteArray> HttpSession::run(const Request &request, Failure *why) {
   Sink sink;
   sink.maxBytes = request.maxBytes;
-  if (!configure(request, &sink)) {
+  const CurlEasy easy(static_cast<CURL *>(newHandle(request, &sink)));
+  if (!easy) {
     note(why, {FailureCause::RequestNotSent, QStringLiteral("handle")});
     return std::nullopt;
   }
-  CURL *h = handles_->easy.get();
+  CURL *h = easy.get();
   CURLM *multi = handles_->multi.get();
   const CurlLibrary &curl = *handles_->curl;  // configured: the library is there
   // Only the headers the gateway expects: no "Accept", and no "Expect" round trip before a body.
@@ -285,8 +287,6 @@ std::optional<QByteArray> HttpSession::run(const Request &request, Failure *why)
     if (msg->msg == CURLMSG_DONE) result = msg->data.result;
   }
   curl.multi_remove_handle(multi, h);
-  curl.easy_setopt(h, CURLOPT_HTTPHEADER, nullptr);
-  curl.easy_setopt(h, CURLOPT_WRITEDATA, nullptr);
 
   long opened = 0;
   long status = 0;

@@ -50,8 +50,8 @@ class HttpSession {
 
  private:
   struct Handles;
-  void applyBaseOptions();
-  bool configure(const Request &request, void *sink);
+  // A new libcurl handle (CURL *) with every option the request needs, or nullptr.
+  void *newHandle(const Request &request, void *sink) const;
   std::optional<QByteArray> run(const Request &request, Failure *why);
 
   std::unique_ptr<Handles> handles_;
