@@ -150,6 +150,47 @@ class OwnerMark {
   std::atomic<std::thread::id> *owner_;
 };
 
+// What every request of the session has in common: HTTPS only, the trust store and the TLS
+// floor, the shared cookies and TLS session, the time-outs.
+void setSessionOptions(const CurlLibrary &curl, CURL *h, CURLSH *share, X509_STORE *store) {
+  curl.easy_setopt(h, CURLOPT_SHARE, share);
+  curl.easy_setopt(h, CURLOPT_COOKIEFILE, "");  // the cookie engine on, reading no file
+  curl.easy_setopt(h, CURLOPT_PROTOCOLS_STR, "https");
+  curl.easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, "https");
+  curl.easy_setopt(h, CURLOPT_MAXREDIRS, kMaxRedirects);
+  curl.easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L);
+  curl.easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L);
+  // The floor is ours, whatever the system's OpenSSL configuration allows.
+  curl.easy_setopt(h, CURLOPT_SSLVERSION, long(CURL_SSLVERSION_TLSv1_2));
+  curl.easy_setopt(h, CURLOPT_CAINFO, nullptr);
+  curl.easy_setopt(h, CURLOPT_CAPATH, nullptr);
+  curl.easy_setopt(h, CURLOPT_SSL_CTX_FUNCTION, useTrustStore);
+  curl.easy_setopt(h, CURLOPT_SSL_CTX_DATA, store);
+  curl.easy_setopt(h, CURLOPT_USERAGENT, kUserAgent);
+  curl.easy_setopt(h, CURLOPT_CONNECTTIMEOUT, kConnectTimeoutSeconds);
+  curl.easy_setopt(h, CURLOPT_LOW_SPEED_TIME, kStallSeconds);
+  curl.easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
+  curl.easy_setopt(h, CURLOPT_WRITEFUNCTION, appendBody);
+}
+
+void setRequestOptions(const CurlLibrary &curl, CURL *h, const HttpSession::Request &request,
+                       void *sink) {
+  const bool document = request.kind == HttpSession::Kind::Document;
+  curl.easy_setopt(h, CURLOPT_WRITEDATA, sink);
+  curl.easy_setopt(h, CURLOPT_URL, request.url.constData());
+  curl.easy_setopt(h, CURLOPT_FOLLOWLOCATION, document ? 1L : 0L);
+  curl.easy_setopt(h, CURLOPT_TIMEOUT, request.timeoutSeconds);
+  // A document may take long to arrive but must keep arriving; a gateway reply has its time-out.
+  curl.easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, document ? kStallBytesPerSecond : 0L);
+  curl.easy_setopt(h, CURLOPT_MAXFILESIZE_LARGE, curl_off_t(request.maxBytes));
+  if (request.post) {
+    curl.easy_setopt(h, CURLOPT_POSTFIELDSIZE, long(request.body.size()));
+    curl.easy_setopt(h, CURLOPT_COPYPOSTFIELDS, request.body.constData());
+  } else {
+    curl.easy_setopt(h, CURLOPT_HTTPGET, 1L);
+  }
+}
+
 void note(Failure *why, const Failure &failure) {
   if (why) *why = failure;
 }
@@ -213,38 +254,8 @@ void *HttpSession::newHandle(const Request &request, void *sink) const {
   const CurlLibrary &curl = *handles_->curl;
   CURL *h = curl.easy_init();
   if (!h) return nullptr;
-  curl.easy_setopt(h, CURLOPT_SHARE, handles_->share.get());
-  curl.easy_setopt(h, CURLOPT_COOKIEFILE, "");  // the cookie engine on, reading no file
-  curl.easy_setopt(h, CURLOPT_PROTOCOLS_STR, "https");
-  curl.easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, "https");
-  curl.easy_setopt(h, CURLOPT_MAXREDIRS, kMaxRedirects);
-  curl.easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L);
-  curl.easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L);
-  // The floor is ours, whatever the system's OpenSSL configuration allows.
-  curl.easy_setopt(h, CURLOPT_SSLVERSION, long(CURL_SSLVERSION_TLSv1_2));
-  curl.easy_setopt(h, CURLOPT_CAINFO, nullptr);
-  curl.easy_setopt(h, CURLOPT_CAPATH, nullptr);
-  curl.easy_setopt(h, CURLOPT_SSL_CTX_FUNCTION, useTrustStore);
-  curl.easy_setopt(h, CURLOPT_SSL_CTX_DATA, handles_->store.get());
-  curl.easy_setopt(h, CURLOPT_USERAGENT, kUserAgent);
-  curl.easy_setopt(h, CURLOPT_CONNECTTIMEOUT, kConnectTimeoutSeconds);
-  curl.easy_setopt(h, CURLOPT_LOW_SPEED_TIME, kStallSeconds);
-  curl.easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
-  curl.easy_setopt(h, CURLOPT_WRITEFUNCTION, appendBody);
-  curl.easy_setopt(h, CURLOPT_WRITEDATA, sink);
-  const bool document = request.kind == Kind::Document;
-  curl.easy_setopt(h, CURLOPT_URL, request.url.constData());
-  curl.easy_setopt(h, CURLOPT_FOLLOWLOCATION, document ? 1L : 0L);
-  curl.easy_setopt(h, CURLOPT_TIMEOUT, request.timeoutSeconds);
-  // A document may take long to arrive but must keep arriving; a gateway reply has its time-out.
-  curl.easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, document ? kStallBytesPerSecond : 0L);
-  curl.easy_setopt(h, CURLOPT_MAXFILESIZE_LARGE, curl_off_t(request.maxBytes));
-  if (request.post) {
-    curl.easy_setopt(h, CURLOPT_POSTFIELDSIZE, long(request.body.size()));
-    curl.easy_setopt(h, CURLOPT_COPYPOSTFIELDS, request.body.constData());
-  } else {
-    curl.easy_setopt(h, CURLOPT_HTTPGET, 1L);
-  }
+  setSessionOptions(curl, h, handles_->share.get(), handles_->store.get());
+  setRequestOptions(curl, h, request, sink);
   return h;
 }
 
