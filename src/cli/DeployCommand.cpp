@@ -84,8 +84,6 @@ class DeployCommand : public SignedInCommand {
     } else if (!namedBrowsers(browsers_, &targets, &problem)) {
       return failWith(problem);
     }
-    lib.setCurrentPfxFilePath(path_);
-    lib.setCurrentPfxFilePwd(pfxPassword_);
     const int32_t code = deployment.deployCert(path_, pfxPassword_, targets);
     if (code == rc::kOk) {
       recordCertificateFile(context.services(), path_, pfxPassword_);

@@ -47,6 +47,9 @@ class VAROLib : public DeploymentGateway {
   void setUserIdno(const std::optional<QString> &value);
   std::optional<QString> getCurrentPfxFilePath() const;
   void setCurrentPfxFilePath(const std::optional<QString> &value);
+  // Held only while the desktop is signed in, so that a file just saved or loaded is shown and
+  // installed without asking again; dropped by forgetUser() at every end of the session. The
+  // command-line client passes its passwords per call and never sets it.
   std::optional<QString> getCurrentPfxFilePwd() const;
   void setCurrentPfxFilePwd(const std::optional<QString> &value);
   std::optional<SvrCfg> getSvrCfg() const;
