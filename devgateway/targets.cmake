@@ -26,3 +26,4 @@ set_target_properties(varo-devgateway PROPERTIES
   OUTPUT_NAME varo-devgateway
   RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/devgateway)
 target_link_libraries(varo-devgateway PRIVATE varo_peer varo_core PkgConfig::HTTPLIB PkgConfig::SQLITE)
+varo_precompile(varo-devgateway core)

@@ -10,8 +10,7 @@ runs="${1:-7}"
 build="$root/build-bench"
 bash "$root/scripts/setup.sh"
 bench="$root/bench"
-launcher=()
-if command -v ccache >/dev/null; then launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache); fi
+source "$root/scripts/compiler-cache.sh"
 gbench=(kept_connection_bench transport_bench pki_key_search subject_name_parse ui_stall)
 [[ -n "${VARO_BENCH_SKIP_GBENCH:-}" ]] && gbench=()
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release "${launcher[@]}" >/dev/null

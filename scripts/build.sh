@@ -4,8 +4,7 @@
 # (CMake configures again by itself when a CMake file changed).
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
-launcher=()
-if command -v ccache >/dev/null; then launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache); fi
+source "$root/scripts/compiler-cache.sh"
 if (($# == 0)) || [[ ! -f "$root/build/CMakeCache.txt" ]]; then
   cmake -S "$root" -B "$root/build" -DCMAKE_BUILD_TYPE="${BUILD_TYPE:-Debug}" "${launcher[@]}" >/dev/null
 fi

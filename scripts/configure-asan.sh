@@ -3,7 +3,6 @@
 # libFuzzer targets, for scripts/sanitize.sh (the test suite) and scripts/fuzz.sh (fuzzing).
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
-launcher=()
-if command -v ccache >/dev/null; then launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache); fi
+source "$root/scripts/compiler-cache.sh"
 cmake -S "$root" -B "$root/build-asan" -G Ninja -DCMAKE_CXX_COMPILER=clang++ \
   -DCMAKE_BUILD_TYPE=Debug -DVARO_FUZZ=ON "${launcher[@]}" >/dev/null

@@ -7,15 +7,16 @@ root="$(cd "$(dirname "$0")/.." && pwd)"
 bash "$root/scripts/setup.sh"
 cd "$root"
 pkg="$root/build-pkg"
-launcher=()
-if command -v ccache >/dev/null; then launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache); fi
+source "$root/scripts/compiler-cache.sh"
 # Debian's hardening flags for what ships: fortify, stack protector, PIE, full RELRO.
 export DEB_BUILD_MAINT_OPTIONS=hardening=+all
 cxxflags="$(dpkg-buildflags --get CPPFLAGS) $(dpkg-buildflags --get CXXFLAGS)"
 ldflags="$(dpkg-buildflags --get LDFLAGS)"
-# Only the shipped programs are built: installing must not wait for the tests.
+# Only the shipped programs are built: installing must not wait for the tests. No precompiled
+# headers here, so this build also shows a file that does not include what it uses.
 cmake -S "$root" -B "$pkg" -DCMAKE_BUILD_TYPE=Release -DCMAKE_SKIP_INSTALL_ALL_DEPENDENCY=ON \
-  -DCMAKE_CXX_FLAGS="$cxxflags" -DCMAKE_EXE_LINKER_FLAGS="$ldflags" "${launcher[@]}" "$@" >/dev/null
+  -DCMAKE_CXX_FLAGS="$cxxflags" -DCMAKE_EXE_LINKER_FLAGS="$ldflags" -DVARO_PCH=OFF \
+  "${launcher[@]}" "$@" >/dev/null
 cmake --build "$pkg" -j"$(nproc)" --target varo varo-cli varo-devgateway varo-docs
 rm -f "$pkg"/varo_*.deb
 (cd "$pkg" && cpack -G DEB >/dev/null)
