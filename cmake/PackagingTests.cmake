@@ -9,4 +9,6 @@ endif()
 # The package is packed from this build (CPack), so the suite builds the programs once.
 add_test(NAME packaging_deb COMMAND bash ${PROJECT_SOURCE_DIR}/packaging/check-package.sh
                                     ${PROJECT_BINARY_DIR})
-set_tests_properties(packaging_deb PROPERTIES TIMEOUT 900 SKIP_RETURN_CODE 77)
+# COST: the longest tests start first (ctest -j), so that none of them is left running alone at
+# the end of a fresh run, which has no earlier timings to order by.
+set_tests_properties(packaging_deb PROPERTIES TIMEOUT 900 SKIP_RETURN_CODE 77 COST 60)

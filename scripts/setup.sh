@@ -12,7 +12,7 @@ packages=(
   fonts-noto-cjk xdg-utils xvfb xauth qt6-translations-l10n
   dbus at-spi2-core python3-pyatspi openbox
   scdoc librsvg2-bin desktop-file-utils appstream lintian dpkg-dev file man-db bash-completion
-  clang libclang-rt-14-dev ninja-build ccache
+  clang libclang-rt-14-dev ninja-build
   faketime dbus-daemon python3 python3-dbus python3-gi python3-icalendar curl time
 )
 
