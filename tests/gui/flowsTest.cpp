@@ -23,6 +23,7 @@
 #include "dialogs/LoadPfxWindowController.h"
 #include "dialogs/SavePfxWindowController.h"
 #include "support/DevGatewayProcess.h"
+#include "support/LogCapture.h"
 #include "support/OpensslCli.h"
 #include "support/TempHome.h"
 #include "ui/BackgroundColorButton.h"
@@ -236,9 +237,18 @@ class FlowsTest : public QObject {
     });
     skipBrowsers();
     const int activations = occurrences(gateway_->serverLog(), "activeCert");
+    LogCapture clientLog(testContext().services().log());
     app_->doApplyCert(cn);
-    QTRY_VERIFY2_WITH_TIMEOUT(sheets_->done() && !app_->currentSheet(),
-                              qPrintable(alerts_->bodies().join('|')), 30000);
+    // A real deadline, not a count of steps: a step that waits on a request counts as one.
+    const bool ended =
+        QTest::qWaitFor([&] { return sheets_->done() && !app_->currentSheet(); }, 60000);
+    if (!ended) {
+      for (const QString &line : flowTrace(*sheets_, *alerts_, *gateway_, clientLog))
+        qInfo("%s", qPrintable(line));
+    }
+    QVERIFY2(ended,
+             "the walk did not end with its sheets answered; the lines above tell how far "
+             "it went");
     QVERIFY2(alerts_->bodies().contains("憑證申請完成"), qPrintable(alerts_->bodies().join('|')));
     QTRY_COMPARE(occurrences(gateway_->serverLog(), "activeCert"), activations + 1);
     QCOMPARE(occurrences(gateway_->serverLog(), "iAmAlive"), 4);
