@@ -53,6 +53,7 @@ class FlowsTest : public QObject {
   std::unique_ptr<AppDelegate> app_;
   std::unique_ptr<AlertAnswerer> alerts_;
   std::unique_ptr<SheetDriver> sheets_;
+  std::unique_ptr<LogCapture> clientLog_;
 
   // Signs in and declines the offer that follows.
   void signIn() {
@@ -115,12 +116,19 @@ class FlowsTest : public QObject {
     save(path);
     skipBrowsers();
     app_->doApplyCert(*testContext().gateway().getCn());
-    [&] {
-      QTRY_VERIFY2_WITH_TIMEOUT(
-          sheets_->done() && !app_->currentSheet(),
-          qPrintable(sheets_->seen.join(",") + " / " + alerts_->bodies().join(",")), 30000);
-    }();
+    [&] { QVERIFY(flowEnded()); }();
     return path;
+  }
+
+  // Waits with a real deadline (QTRY counts its steps, and a step that waits on a request
+  // counts as one) until every expected sheet was answered and none is open. When not, prints
+  // what the flow went through, so a failure names the step that waited.
+  bool flowEnded() {
+    if (QTest::qWaitFor([this] { return sheets_->done() && !app_->currentSheet(); }, 60000))
+      return true;
+    for (const QString &line : flowTrace(*sheets_, *alerts_, *gateway_, *clientLog_))
+      qInfo("%s", qPrintable(line));
+    return false;
   }
 
  private slots:
@@ -129,6 +137,7 @@ class FlowsTest : public QObject {
     gateway_ = std::make_unique<DevGatewayProcess>(kQuickIdleGateway);
     QVERIFY(gateway_->started());
     resetGatewayClient();
+    clientLog_ = std::make_unique<LogCapture>(testContext().services().log());
     gateway_->applySettings(testContext().settings());
     app_ = std::make_unique<AppDelegate>(testContext());
     QVERIFY(showWindow(*app_));
@@ -137,6 +146,7 @@ class FlowsTest : public QObject {
     signIn();
   }
   void cleanup() {
+    clientLog_.reset();
     sheets_.reset();
     alerts_.reset();
     app_.reset();
@@ -187,8 +197,7 @@ class FlowsTest : public QObject {
     save(home_->file("Desktop/VARO/mine.pfx"));
     skipBrowsers();
     app_->doApplyCert(*testContext().gateway().getCn());
-    QTRY_VERIFY2_WITH_TIMEOUT(sheets_->done() && !app_->currentSheet(),
-                              qPrintable(sheets_->seen.join(",")), 30000);
+    QVERIFY(flowEnded());
     QCOMPARE(sheets_->seen.count("UserAgreementWindowController"), 1);
     QVERIFY(alerts_->bodies().contains("憑證申請完成"));
   }
@@ -237,18 +246,8 @@ class FlowsTest : public QObject {
     });
     skipBrowsers();
     const int activations = occurrences(gateway_->serverLog(), "activeCert");
-    LogCapture clientLog(testContext().services().log());
     app_->doApplyCert(cn);
-    // A real deadline, not a count of steps: a step that waits on a request counts as one.
-    const bool ended =
-        QTest::qWaitFor([&] { return sheets_->done() && !app_->currentSheet(); }, 60000);
-    if (!ended) {
-      for (const QString &line : flowTrace(*sheets_, *alerts_, *gateway_, clientLog))
-        qInfo("%s", qPrintable(line));
-    }
-    QVERIFY2(ended,
-             "the walk did not end with its sheets answered; the lines above tell how far "
-             "it went");
+    QVERIFY(flowEnded());
     QVERIFY2(alerts_->bodies().contains("憑證申請完成"), qPrintable(alerts_->bodies().join('|')));
     QTRY_COMPARE(occurrences(gateway_->serverLog(), "activeCert"), activations + 1);
     QCOMPARE(occurrences(gateway_->serverLog(), "iAmAlive"), 4);
@@ -272,7 +271,7 @@ class FlowsTest : public QObject {
     });
     const int activations = occurrences(gateway_->serverLog(), "activeCert");
     app_->doApplyCert(*testContext().gateway().getCn());
-    QTRY_VERIFY_WITH_TIMEOUT(sheets_->done() && !app_->currentSheet(), 30000);
+    QVERIFY(flowEnded());
     QTRY_VERIFY(!alerts_->bodies().isEmpty());
     const QString body = alerts_->bodies().front();
     QVERIFY2(body.contains("54701") && body.contains("沒有工作階段金鑰"), qPrintable(body));
@@ -286,7 +285,7 @@ class FlowsTest : public QObject {
       static_cast<UserAgreementWindowController *>(d)->btnCancelOnClick();
     });
     app_->doApplyCert(cn);
-    QTRY_VERIFY(sheets_->done() && !app_->currentSheet());
+    QVERIFY(flowEnded());
     QVERIFY(alerts_->bodies().isEmpty());
     QVERIFY(!findMask(*app_) || !findMask(*app_)->isVisible());
 
@@ -294,7 +293,7 @@ class FlowsTest : public QObject {
     sheets_->expect("QORBirthdayWindow",
                     [](QDialog *d) { static_cast<QORBirthdayWindow *>(d)->btnCancelOnClick(); });
     app_->doApplyCert(cn);
-    QTRY_VERIFY(sheets_->done() && !app_->currentSheet());
+    QVERIFY(flowEnded());
     QVERIFY(alerts_->bodies().isEmpty());
 
     agree();
@@ -304,7 +303,7 @@ class FlowsTest : public QObject {
     });
     app_->doApplyCert(cn);
     // A key pair is made before the save dialog: as slow as a whole application on a busy host.
-    QTRY_VERIFY_WITH_TIMEOUT(sheets_->done() && !app_->currentSheet(), 30000);
+    QVERIFY(flowEnded());
     QTRY_COMPARE(alerts_->bodies(), QStringList{"使用者取消儲存憑證檔，憑證申請未完成"});
     QVERIFY(!findMask(*app_)->isVisible());
   }
@@ -317,7 +316,7 @@ class FlowsTest : public QObject {
       static_cast<SavePfxWindowController *>(d)->btnCancelOnClick();
     });
     app_->doApplyCert(cn);
-    QTRY_VERIFY_WITH_TIMEOUT(sheets_->done() && !app_->currentSheet(), 30000);
+    QVERIFY(flowEnded());
     app_->setBtnStatus();
     QCOMPARE(app_->commands().currentFnStatus().left(1), QString("2"));
     const QString path = home_->file("later.pfx");
@@ -333,7 +332,7 @@ class FlowsTest : public QObject {
     });
     skipBrowsers();
     app_->doApplyCert(cn);
-    QTRY_VERIFY_WITH_TIMEOUT(sheets_->done() && !app_->currentSheet(), 30000);
+    QVERIFY(flowEnded());
     QVERIFY(QFile::exists(path));
     QVERIFY(alerts_->bodies().contains("憑證申請完成"));
   }
@@ -367,7 +366,7 @@ class FlowsTest : public QObject {
     save(old);
     skipBrowsers();
     app_->doRenewCert(cn);
-    QTRY_VERIFY_WITH_TIMEOUT(sheets_->done() && !app_->currentSheet(), 30000);
+    QVERIFY(flowEnded());
     QVERIFY(alerts_->bodies().contains("憑證檔格式錯誤或不是指定的憑證檔!!"));
     QVERIFY(alerts_->bodies().contains("錯誤的憑證檔(憑證序號錯誤)，請重新選擇憑證"));
     // The old file was replaced; the message says where it is kept.
@@ -392,7 +391,7 @@ class FlowsTest : public QObject {
     save(home_->file("renewed.pfx"));
     skipBrowsers();
     app_->doRenewCert(cn);
-    QTRY_VERIFY_WITH_TIMEOUT(sheets_->done() && !app_->currentSheet(), 30000);
+    QVERIFY(flowEnded());
     QVERIFY(!sheets_->seen.mid(0, 2).contains("LoadPfxWindowController"));
     QVERIFY(alerts_->bodies().contains("憑證更新完成!!"));
     QVERIFY(QFile::exists(home_->file("renewed.pfx")));
@@ -401,7 +400,7 @@ class FlowsTest : public QObject {
   void refusedRenewal() {
     agree();
     app_->doRenewCert(*testContext().gateway().getCn());
-    QTRY_VERIFY(sheets_->done() && !app_->currentSheet());
+    QVERIFY(flowEnded());
     QTRY_COMPARE(alerts_->bodies(), QStringList{"您目前不允許進行憑證更新"});
   }
 
@@ -416,7 +415,7 @@ class FlowsTest : public QObject {
       sheet->btnOkOnClick();
     });
     app_->doChangePfxPwd(QString());
-    QTRY_VERIFY(sheets_->done() && !app_->currentSheet());
+    QVERIFY(flowEnded());
     QTRY_COMPARE(alerts_->bodies(), QStringList{"密碼變更完成"});
     std::optional<CertInfo> info;
     QCOMPARE(RSAUtility(testContext().services()).loadPfx(path, kNewPassword, &info), 0);
