@@ -4,6 +4,7 @@ reader user would: sign-in, the agreement ticked through its Toggle action, the 
 refused for a wrong PIN and passed with the right one in the same flow. Run inside an X server
 and a D-Bus session: keyboard_flow.py VARO DEVGATEWAY."""
 import os
+import shlex
 import shutil
 import subprocess
 import sys
@@ -24,8 +25,8 @@ def fail(message):
         for i in range(app.childCount):
             child = app.getChildAtIndex(i)
             if child:
-                print(f"  window: {child.getRoleName()} '{child.name}' showing={showing(child)}",
-                      flush=True)
+                print(f"  window: {child.getRoleName()} '{child.name}' showing={showing(child)}"
+                      f" active={pyatspi.STATE_ACTIVE in states(child)}", flush=True)
     sys.exit(1)
 
 
@@ -123,6 +124,16 @@ def answer_alert(app, expected):
     wait_for("alert answered", closed)
 
 
+def start_window_manager(home):
+    """Openbox, once it manages the screen: a window mapped before it is ready is never
+    activated, and its keyboard focus never arrives."""
+    ready = os.path.join(home, "wm-ready")
+    wm = subprocess.Popen(["openbox", "--startup", "touch " + shlex.quote(ready)],
+                          stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    wait_for("the window manager ready", lambda: os.path.exists(ready))
+    return wm
+
+
 def start_gateway(binary, data):
     gateway = subprocess.Popen([binary, "serve", "--data", data, "--listen", "127.0.0.1:0"],
                                stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
@@ -140,8 +151,7 @@ def main():
     with tempfile.TemporaryDirectory() as home:
         helpers = [subprocess.Popen(["/usr/libexec/at-spi-bus-launcher", "--launch-immediately"])]
         if shutil.which("openbox"):  # activates new windows, as a desktop does
-            helpers.append(subprocess.Popen(["openbox"], stdout=subprocess.DEVNULL,
-                                            stderr=subprocess.DEVNULL))
+            helpers.append(start_window_manager(home))
         gateway, demo = start_gateway(devgateway, os.path.join(home, "gateway"))
         env = dict(os.environ, HOME=home, XDG_CONFIG_HOME=os.path.join(home, ".config"),
                    XDG_DATA_HOME=os.path.join(home, ".local/share"),
