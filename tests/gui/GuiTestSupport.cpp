@@ -115,10 +115,26 @@ void SheetDriver::poll() {
     seen << steps_.front().first;
     auto step = std::move(steps_.front().second);
     steps_.pop_front();
+    // A later sheet may be made at the address of one handled and deleted before it.
     handled_.insert(dialog);
+    connect(dialog, &QObject::destroyed, this, [this, dialog] { handled_.remove(dialog); });
     step(dialog);
     return;
   }
+}
+
+QStringList SheetDriver::openSheets() const {
+  QStringList open;
+  for (QDialog *dialog : window_->findChildren<QDialog *>()) {
+    if (dialog->isVisible()) open << QString::fromLatin1(dialog->metaObject()->className());
+  }
+  return open;
+}
+
+QStringList SheetDriver::expected() const {
+  QStringList names;
+  for (const auto &step : steps_) names << step.first;
+  return names;
 }
 
 void expectWholeApplication(SheetDriver &sheets, const DevGatewayProcess &gateway,
@@ -147,7 +163,9 @@ void expectWholeApplication(SheetDriver &sheets, const DevGatewayProcess &gatewa
 
 QStringList flowTrace(const SheetDriver &sheets, const AlertAnswerer &alerts,
                       const DevGatewayProcess &gateway, const LogCapture &clientLog) {
-  QStringList trace{QStringLiteral("sheets answered: ") + sheets.seen.join(u", ")};
+  QStringList trace{QStringLiteral("sheets answered: ") + sheets.seen.join(u", "),
+                    QStringLiteral("sheets open: ") + sheets.openSheets().join(u", "),
+                    QStringLiteral("sheets still expected: ") + sheets.expected().join(u", ")};
   for (const QString &alert : alerts.alerts()) trace << QStringLiteral("alert: ") + alert;
   // Long lines carry ciphertext: their start tells which step it was.
   for (const QString &line : clientLog.timedLines())

@@ -73,6 +73,8 @@ class SheetDriver : public QObject {
   explicit SheetDriver(QWidget *window);
   void expect(const char *className, Step step) { steps_.push_back({className, std::move(step)}); }
   bool done() const { return steps_.empty(); }
+  QStringList openSheets() const;  // visible now, answered or not
+  QStringList expected() const;
   QStringList seen;
 
  private:
